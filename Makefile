@@ -1,0 +1,36 @@
+# Front door: `make run` and `make test` install what is missing, build, then run.
+BUILD_DIR ?= build
+BENCH_DIR ?= build-bench
+CMAKE_FLAGS ?=
+ARGS ?=
+
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DQUORVEL_WERROR=ON
+endif
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR)
+
+run: build
+	$(BUILD_DIR)/src/app/quorvel $(ARGS)
+
+test: build
+	scripts/run-tests $(BUILD_DIR)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_DIR)
+	scripts/run-benchmarks $(BENCH_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR) $(BENCH_DIR)

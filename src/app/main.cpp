@@ -1,0 +1,46 @@
+#include "app/run_mode.h"
+#include "dateshift/date_shift_self_test.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Self-test modes must run on machines without a display; Qt's offscreen platform serves them.
+void useOffscreenPlatformWithoutDisplay() {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+int notBuiltYet(const char* what) {
+    std::fprintf(stderr, "quorvel: %s is not built yet\n", what);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const quorvel::RunModeChoice choice = quorvel::chooseRunMode(arguments);
+
+    useOffscreenPlatformWithoutDisplay();
+    QApplication application(argc, argv);
+
+    switch (choice.mode) {
+    case quorvel::RunMode::editorSelfTest:
+        return notBuiltYet("the editor self-test");
+    case quorvel::RunMode::dateShiftSelfTest:
+        return quorvel::DateShiftSelfTest::run();
+    case quorvel::RunMode::uiSnapshot:
+        return notBuiltYet("the UI snapshot mode");
+    case quorvel::RunMode::application:
+        return notBuiltYet("the menu-bar application");
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "date_shift_offset.h"
+#include "date_shift_records.h"
+#include "posix_error.h"
+#include "timestamp.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::DateShiftEngine {
+
+// --- Reading dates -------------------------------------------------------------------------
+
+// The file's three dates, its name and its embedded date. Fails (nullopt, `error` filled in when
+// given) when the file's dates cannot be read. Symbolic links are followed.
+std::optional<FileDateSnapshot> snapshot(const std::string& path, PosixError* error = nullptr);
+
+// Sources in order: "Date taken" (EXIF/TIFF), "Media created" (movie creation-date metadata),
+// "Content created" (the container's own creation time). Never fails.
+EmbeddedDate readEmbeddedDate(const std::string& path);
+std::optional<Timestamp> readExifDate(const std::string& path);
+std::optional<Timestamp> readQuickTimeDate(const std::string& path);
+std::optional<Timestamp> readContentCreationDate(const std::string& path);
+
+// Strict reader of "yyyy:MM:dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss" and the two forms with 'T',
+// taken as local wall-clock time; anything after the 19th character is ignored.
+std::optional<Timestamp> parseExif(std::string_view text);
+
+// "yyyy-MM-dd HH:mm" in the local time zone.
+std::string stamp(const Timestamp& time);
+
+// --- Changing dates ------------------------------------------------------------------------
+
+// Expands folders into the files inside them (recursively, hidden ones too), keeps each path
+// once at its first place, drops what does not exist.
+std::vector<std::string> collect(const std::vector<std::string>& paths);
+
+// Shifts the chosen dates of every file by the offset; never fails as a whole.
+DateShiftApplyResult apply(const std::vector<std::string>& paths, const DateShiftOffset& offset,
+                           const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath);
+
+// Sets the access date alone, following symbolic links. Error text: "Could not set accessed date".
+std::optional<PosixError> setAccessDate(const std::string& path, const Timestamp& date);
+
+// Whether the file system holding this file offers a way to set its creation date.
+bool canSetCreationDate(const std::string& path);
+
+timespec timespecFrom(double secondsSince1970);
+
+// --- ExifTool ------------------------------------------------------------------------------
+
+std::optional<std::string> resolvedExiftoolPath();
+
+// Runs ExifTool once over the files; nullopt on success, otherwise the message to show.
+std::optional<std::string> runExifShift(const std::vector<std::string>& paths, const std::string& shift,
+                                        const std::string& exiftoolPath);
+
+}  // namespace quorvel::DateShiftEngine

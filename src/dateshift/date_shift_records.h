@@ -1,0 +1,37 @@
+#pragma once
+
+#include "timestamp.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+// The most telling date found in a file's photo or video metadata.
+struct EmbeddedDate {
+    std::optional<Timestamp> value;
+    std::string kind;     // "Date taken", "Media created", "Content created"; empty without a value
+    std::string display;  // "<stamp> (<kind>)", or "(none)"
+};
+
+// Everything the Date Shift window shows of one file, read at one moment.
+struct FileDateSnapshot {
+    std::string path;  // exactly as passed in
+    std::string name;  // last path component
+    Timestamp created;
+    Timestamp modified;
+    Timestamp accessed;
+    EmbeddedDate embedded;
+};
+
+struct DateShiftApplyResult {
+    std::int64_t updated = 0;  // files whose chosen file-system dates were all set
+    std::int64_t failed = 0;   // files that could not be read or whose dates could not be set
+    // Files counted in `updated` whose creation date was asked for but stayed as it was, because
+    // their file system offers no way to set it (ext4, xfs, btrfs, tmpfs).
+    std::int64_t creationUnchanged = 0;
+    std::optional<std::string> exifError;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <ctime>
+
+namespace quorvel {
+
+// A point in time, exact to the nanosecond. File dates on Linux carry nanoseconds, and a double
+// count of seconds cannot hold them for present-day dates, so whole seconds and the nanoseconds
+// within that second are kept apart; `nanoseconds` is always in 0...999'999'999.
+struct Timestamp {
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0;
+
+    static Timestamp fromTimespec(const timespec& value);
+    // Seconds since 1970 with fractions; the fraction is truncated to whole nanoseconds.
+    static Timestamp fromSeconds(double seconds);
+    static Timestamp now();
+
+    timespec toTimespec() const;
+    double toSeconds() const;
+    Timestamp plusSeconds(std::int64_t delta) const { return {seconds + delta, nanoseconds}; }
+    // This minus other, in seconds with fractions.
+    double secondsSince(const Timestamp& other) const;
+
+    auto operator<=>(const Timestamp&) const = default;
+};
+
+}  // namespace quorvel
