@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/color.h"
+#include "editor/geometry.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The editor's tools, in toolbar order.
+enum class ToolKind : int { select = 0, rectangle = 1, ellipse = 2, line = 3, arrow = 4, text = 5 };
+
+inline constexpr std::array<ToolKind, 6> allToolKinds{ToolKind::select, ToolKind::rectangle, ToolKind::ellipse,
+                                                      ToolKind::line,   ToolKind::arrow,     ToolKind::text};
+
+std::optional<ToolKind> toolKindFromRaw(int raw);
+
+// One mark drawn over the image. Points are in image pixels (top-left origin, y down); line width and
+// font size are in points and are multiplied by the canvas's scale when drawn. The canvas holds
+// annotations by pointer and compares them by identity; copies are new annotations.
+struct Annotation {
+    enum class Kind : int { rectangle = 0, ellipse = 1, line = 2, arrow = 3, text = 4 };
+
+    static std::optional<Kind> kindFromRaw(int raw);
+
+    Kind kind;
+    Point p1;
+    Point p2;
+    Color color;
+    double lineWidth;
+    double fontSize;
+    std::string text;  // UTF-8; empty for every kind but text
+
+    bool isRectLike() const;
+    // p1 and p2 may lie in any order; box operations work on this rectangle.
+    Rect normalizedRect() const;
+    // The selection bounds: the box grown by max(8, line width × scale).
+    Rect bounds(double scale) const;
+    bool hitTest(Point point, double scale) const;
+    double distanceToSegment(Point point) const;
+    // Eight points clockwise from the top-left corner for a box, or p1 and p2 for a line or arrow.
+    std::vector<Point> handlePoints() const;
+    // The box after handle `handle` (an index of handlePoints) is dragged to `to`; normalized, so it flips.
+    static Rect resized(const Rect& rect, int handle, Point to);
+};
+
+// The kind a drawing tool creates; none for the select tool.
+std::optional<Annotation::Kind> kindForTool(ToolKind tool);
+
+// Where the parts of an arrow drawn with stroke width `width` (already scaled) lie.
+struct ArrowGeometry {
+    double headLength;
+    Point shaftStart;
+    Point shaftEnd;
+    Point tip;
+    Point baseLeft;
+    Point baseRight;
+};
+
+ArrowGeometry arrowGeometry(Point from, Point to, double width);
+
+}  // namespace quorvel

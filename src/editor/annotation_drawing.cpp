@@ -1,0 +1,81 @@
+#include "editor/annotation_drawing.h"
+
+#include "editor/qt_conversions.h"
+#include "editor/text_layout.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+QPen strokePen(const Annotation& annotation, double width, Qt::PenCapStyle cap) {
+    return QPen(toQColor(annotation.color), width, Qt::SolidLine, cap, Qt::MiterJoin);
+}
+
+}  // namespace
+
+StyledText attributedText(const Annotation& annotation, double scale) {
+    return {QString::fromStdString(annotation.text), annotationFont(std::max(4.0, annotation.fontSize * scale)),
+            toQColor(annotation.color)};
+}
+
+double fittingHeight(const Annotation& annotation, double scale) {
+    if (annotation.text.empty()) {
+        return annotation.fontSize * scale * 1.4;
+    }
+    const StyledText styled = attributedText(annotation, scale);
+    const double width = std::max(10.0, annotation.normalizedRect().width - 4);
+    return std::ceil(measuredTextHeight(styled.text, styled.font, width)) + 8;
+}
+
+void draw(const Annotation& annotation, QPainter& painter, double scale) {
+    const double width = std::max(1.0, annotation.lineWidth * scale);
+    const QRectF box = toQRectF(annotation.normalizedRect());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    switch (annotation.kind) {
+    case Annotation::Kind::rectangle:
+        painter.setPen(strokePen(annotation, width, Qt::FlatCap));
+        painter.drawRect(box);
+        break;
+    case Annotation::Kind::ellipse:
+        painter.setPen(strokePen(annotation, width, Qt::FlatCap));
+        painter.drawEllipse(box);
+        break;
+    case Annotation::Kind::line:
+        painter.setPen(strokePen(annotation, width, Qt::RoundCap));
+        painter.drawLine(toQPointF(annotation.p1), toQPointF(annotation.p2));
+        break;
+    case Annotation::Kind::arrow:
+        drawArrow(annotation, painter, width);
+        break;
+    case Annotation::Kind::text:
+        if (!annotation.text.empty()) {
+            const StyledText styled = attributedText(annotation, scale);
+            drawLaidOutText(painter, styled.text, styled.font, styled.color, box);
+        }
+        break;
+    }
+    painter.restore();
+}
+
+void drawArrow(const Annotation& annotation, QPainter& painter, double width) {
+    const ArrowGeometry arrow = arrowGeometry(annotation.p1, annotation.p2, width);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(strokePen(annotation, width, Qt::RoundCap));
+    painter.drawLine(toQPointF(arrow.shaftStart), toQPointF(arrow.shaftEnd));
+    QPainterPath head;
+    head.moveTo(toQPointF(arrow.tip));
+    head.lineTo(toQPointF(arrow.baseLeft));
+    head.lineTo(toQPointF(arrow.baseRight));
+    head.closeSubpath();
+    painter.fillPath(head, toQColor(annotation.color));
+    painter.restore();
+}
+
+}  // namespace quorvel

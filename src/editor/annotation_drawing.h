@@ -1,0 +1,31 @@
+#pragma once
+
+#include "editor/annotation.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QPainter;
+
+namespace quorvel {
+
+// The text of a text annotation with its font and colour.
+struct StyledText {
+    QString text;
+    QFont font;
+    QColor color;
+};
+
+// Font size max(4, font size × scale) canvas units, medium weight, the annotation's colour.
+StyledText attributedText(const Annotation& annotation, double scale);
+
+// The height a text box needs at its current width: one line of height for an empty text,
+// else the wrapped text's height rounded up, plus 8.
+double fittingHeight(const Annotation& annotation, double scale);
+
+// Draws the annotation in canvas space; only an arrow's head is filled.
+void draw(const Annotation& annotation, QPainter& painter, double scale);
+void drawArrow(const Annotation& annotation, QPainter& painter, double width);
+
+}  // namespace quorvel
