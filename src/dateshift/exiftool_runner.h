@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The pieces of the ExifTool runner, open to tests; the engine's own entry points are
+// DateShiftEngine::resolvedExiftoolPath and DateShiftEngine::runExifShift.
+namespace quorvel::ExiftoolRunner {
+
+// Where ExifTool is looked for, in order. The two places next to the program come first and are
+// left out when the program's folder is unknown.
+std::vector<std::string> candidates(const std::optional<std::string>& executableFolder);
+
+// The first path at which something exists. The script runs through Perl, so it needs no execute
+// permission.
+std::optional<std::string> firstPresent(const std::vector<std::string>& paths);
+
+// `path` itself when absolute, otherwise `path` read against `currentFolder`.
+std::string absolutePath(const std::string& path, const std::string& currentFolder);
+
+// The argument file's content: one absolute path a line, no line feed after the last. A path
+// holding a line feed or carriage return cannot be one line and is left out, and so is an empty
+// one, which names no file.
+std::string argumentFileText(const std::vector<std::string>& paths, const std::string& currentFolder);
+
+// Perl's arguments: the script, the options and one shifted tag per date ExifTool should move.
+std::vector<std::string> shiftArguments(const std::string& scriptPath, const std::string& shift,
+                                        const std::string& argumentFile);
+
+// runExifShift with a chosen interpreter; the engine always uses /usr/bin/perl.
+std::optional<std::string> runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
+                                        const std::string& shift, const std::string& exiftoolPath);
+
+}  // namespace quorvel::ExiftoolRunner

@@ -1,0 +1,87 @@
+#include "temporary_files.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+// "<path>: <reason>", the way command-line tools word it.
+PosixError errorAt(const std::string& path, int code) {
+    return {code, path + ": " + std::strerror(code)};
+}
+
+bool writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string temporaryFolder() {
+    const char* fromEnvironment = std::getenv("TMPDIR");
+    std::string folder = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string newUuidText() {
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            std::abort();  // the kernel's random source is always there on supported systems
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    std::string text;
+    text.reserve(36);
+    char hex[3];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content) {
+    const std::string staging = path + "." + newUuidText() + ".tmp";
+    const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errorAt(staging, errno);
+    const bool written = writeAll(fd, content);
+    const int writeErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        const PosixError error = errorAt(staging, written ? errno : writeErrno);
+        ::unlink(staging.c_str());
+        return error;
+    }
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        const PosixError error = errorAt(path, errno);
+        ::unlink(staging.c_str());
+        return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,260 @@
+#include "dateshift/child_process.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/exiftool_runner.h"
+#include "scratch_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a tool that makes or reads fixtures; fails the test when it does not exit with 0.
+std::string runTool(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& folder = "/") {
+    const ChildOutcome outcome = runChildProcess(program, arguments, folder);
+    EXPECT_FALSE(outcome.startError) << program;
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << program << ": " << outcome.standardError;
+    return outcome.standardOutput;
+}
+
+// The values of the tags, one a line, in the order asked; "-" for a tag the file lacks.
+std::string readTags(const std::string& path, const std::vector<std::string>& tags) {
+    std::vector<std::string> arguments{"-s3", "-f"};
+    for (const std::string& tag : tags) arguments.push_back("-" + tag);
+    arguments.push_back(path);
+    return runTool("/usr/bin/exiftool", arguments);
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> leftoverArgumentFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("qvl-files-")) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(ExiftoolRunnerTest, ArgumentsCarryEachTagWithAnOperatorExifToolAccepts) {
+    const std::vector<std::string> forward{
+        "/opt/exiftool/exiftool",
+        "-overwrite_original_in_place",
+        "-P",
+        "-AllDates+=0:0:1 2:3:0",
+        "-MediaCreateDate+=0:0:1 2:3:0",
+        "-MediaModifyDate+=0:0:1 2:3:0",
+        "-TrackCreateDate+=0:0:1 2:3:0",
+        "-TrackModifyDate+=0:0:1 2:3:0",
+        "-Keys:CreationDate+=0:0:1 2:3:0",
+        "-ContentCreateDate+=0:0:1 2:3:0",
+        "-charset",
+        "filename=utf8",
+        "-@",
+        "/tmp/qvl-files-X.txt",
+    };
+    EXPECT_EQ(ExiftoolRunner::shiftArguments("/opt/exiftool/exiftool", "0:0:1 2:3:0", "/tmp/qvl-files-X.txt"),
+              forward);
+
+    // ExifTool refuses "+=-0:0:1 0:0:0", so a negative amount is subtracted instead.
+    const auto backward = ExiftoolRunner::shiftArguments("/e", "-0:0:1 0:0:0", "/a");
+    EXPECT_EQ(backward[3], "-AllDates-=0:0:1 0:0:0");
+    EXPECT_EQ(backward[9], "-ContentCreateDate-=0:0:1 0:0:0");
+    for (const std::string& argument : backward) EXPECT_EQ(argument.find("+="), std::string::npos) << argument;
+}
+
+TEST(ExiftoolRunnerTest, ArgumentFileHoldsOneAbsolutePathALine) {
+    EXPECT_EQ(ExiftoolRunner::argumentFileText({"/a/one.jpg", "two.png", "sub/three.mov"}, "/home/user"),
+              "/a/one.jpg\n/home/user/two.png\n/home/user/sub/three.mov");
+    EXPECT_EQ(ExiftoolRunner::argumentFileText({"line\nfeed.jpg", "/kept 'x' & \"y\".jpg", "carriage\rreturn.jpg", ""},
+                                               "/"),
+              "/kept 'x' & \"y\".jpg");
+    EXPECT_EQ(ExiftoolRunner::argumentFileText({"top.jpg"}, "/"), "/top.jpg");
+    EXPECT_EQ(ExiftoolRunner::argumentFileText({}, "/"), "");
+}
+
+TEST(ExiftoolRunnerTest, CandidatesKeepTheirOrderAndTheFirstPresentOneWins) {
+    EXPECT_EQ(ExiftoolRunner::candidates("/opt/quorvel/bin"),
+              (std::vector<std::string>{"/opt/quorvel/bin/../share/quorvel/exiftool/exiftool",
+                                        "/opt/quorvel/bin/exiftool/exiftool", "/opt/homebrew/bin/exiftool",
+                                        "/usr/local/bin/exiftool", "/usr/bin/exiftool"}));
+    EXPECT_EQ(ExiftoolRunner::candidates(std::nullopt),
+              (std::vector<std::string>{"/opt/homebrew/bin/exiftool", "/usr/local/bin/exiftool", "/usr/bin/exiftool"}));
+
+    ScratchFolder folder;
+    writeText(folder / "plain", "");  // not executable: Perl runs it all the same
+    writeText(folder / "executable", "");
+    ::chmod((folder / "executable").c_str(), 0755);
+    EXPECT_EQ(ExiftoolRunner::firstPresent({folder / "missing", folder / "plain", folder / "executable"}),
+              folder / "plain");
+    EXPECT_EQ(ExiftoolRunner::firstPresent({folder / "missing", folder / "gone"}), std::nullopt);
+}
+
+// Real ExifTool on the kinds of file people shift: a photo, a PNG, a movie and an iPhone movie.
+TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
+    ScratchFolder folder;
+    const std::string ffmpeg = "/usr/bin/ffmpeg";
+    const std::vector<std::string> still{"-loglevel", "error", "-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v", "1"};
+    const std::vector<std::string> movie{"-loglevel", "error", "-f", "lavfi", "-i", "color=c=blue:s=16x16:d=0.2",
+                                         "-metadata", "creation_time=2024-03-15T13:30:00Z"};
+    auto with = [](std::vector<std::string> base, std::initializer_list<std::string> more) {
+        base.insert(base.end(), more);
+        return base;
+    };
+    runTool(ffmpeg, with(still, {"photo.jpg"}), folder.path());
+    runTool(ffmpeg, with(still, {"picture.png"}), folder.path());
+    runTool(ffmpeg, with(movie, {"-metadata", "date=2024-03-15T14:30:00+0100", "clip.mp4"}), folder.path());
+    runTool(ffmpeg,
+            with(movie, {"-movflags", "use_metadata_tags", "-metadata",
+                         "com.apple.quicktime.creationdate=2024-03-15T14:30:00+0100", "iphone.mov"}),
+            folder.path());
+    runTool("/usr/bin/exiftool", {"-q", "-overwrite_original", "-AllDates=2024:03:15 14:30:00", "photo.jpg", "picture.png"},
+            folder.path());
+
+    // A name ExifTool must take literally, a name that cannot be one line of the argument file,
+    // and a second name for the photo, to show the shift rewrites the file rather than replacing it.
+    const std::string awkward = folder / "Fête & \"Ärger\" 'quoted'.jpg";
+    const std::string lineFeed = folder / "line\nfeed.jpg";
+    fs::rename(folder / "photo.jpg", awkward);
+    fs::copy_file(awkward, lineFeed);
+    fs::create_hard_link(awkward, folder / "hard link.jpg");
+    const bool keepsTags = ::setxattr(awkward.c_str(), "user.xdg.tags", "holiday", 7, 0) == 0;
+    struct stat before {};
+    ::stat(awkward.c_str(), &before);
+
+    // Per file: the tags to read, their values before and after a shift of 1 day 2 h 3 min.
+    struct Expectation {
+        std::string path;
+        std::vector<std::string> tags;
+        std::string original;
+        std::string shifted;
+    };
+    const Expectation expectations[] = {
+        {awkward,
+         {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate"},
+         "2024:03:15 14:30:00\n2024:03:15 14:30:00\n2024:03:15 14:30:00\n",
+         "2024:03:16 16:33:00\n2024:03:16 16:33:00\n2024:03:16 16:33:00\n"},
+        {folder / "hard link.jpg", {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
+        {lineFeed, {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:15 14:30:00\n"},
+        {folder / "picture.png", {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
+        {folder / "clip.mp4",
+         {"QuickTime:CreateDate", "Track1:MediaCreateDate", "Track1:TrackModifyDate", "ItemList:ContentCreateDate"},
+         "2024:03:15 13:30:00\n2024:03:15 13:30:00\n2024:03:15 13:30:00\n2024:03:15 14:30:00+01:00\n",
+         "2024:03:16 15:33:00\n2024:03:16 15:33:00\n2024:03:16 15:33:00\n2024:03:16 16:33:00+01:00\n"},
+        {folder / "iphone.mov",
+         {"Keys:CreationDate", "Track1:MediaModifyDate", "Track1:TrackCreateDate"},
+         "2024:03:15 14:30:00+01:00\n2024:03:15 13:30:00\n2024:03:15 13:30:00\n",
+         "2024:03:16 16:33:00+01:00\n2024:03:16 15:33:00\n2024:03:16 15:33:00\n"},
+    };
+    for (const auto& e : expectations) ASSERT_EQ(readTags(e.path, e.tags), e.original) << e.path;
+
+    // One path relative to the current folder: ExifTool runs in its own folder and must still find it.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    const std::vector<std::string> paths{awkward, lineFeed, "picture.png", folder / "clip.mp4", folder / "iphone.mov"};
+    const auto forward = DateShiftEngine::runExifShift(paths, "0:0:1 2:3:0", "/usr/bin/exiftool");
+    std::vector<std::string> afterForward;
+    for (const auto& e : expectations) afterForward.push_back(readTags(e.path, e.tags));
+    struct stat after {};
+    ::stat(awkward.c_str(), &after);
+    const auto backward = DateShiftEngine::runExifShift(paths, "-0:0:1 2:3:0", "/usr/bin/exiftool");
+    fs::current_path(previous);
+
+    EXPECT_EQ(forward, std::nullopt);
+    EXPECT_EQ(backward, std::nullopt);
+    for (std::size_t i = 0; i < std::size(expectations); ++i) {
+        EXPECT_EQ(afterForward[i], expectations[i].shifted) << expectations[i].path;
+        EXPECT_EQ(readTags(expectations[i].path, expectations[i].tags), expectations[i].original) << expectations[i].path;
+    }
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);  // -P keeps it, to the second
+    if (keepsTags) {
+        EXPECT_EQ(::getxattr(awkward.c_str(), "user.xdg.tags", nullptr, 0), 7);
+    }
+}
+
+// A small Perl script stands in for ExifTool, to show how its exit and its output are read.
+class StandInTest : public ::testing::Test {
+protected:
+    ScratchFolder temporary;
+    ScratchFolder tools;
+    ScopedEnvironment tmpdir{"TMPDIR", temporary.path()};
+
+    std::string standIn(const std::string& perl) {
+        const std::string script = tools / "exiftool";
+        writeText(script, perl);
+        return script;
+    }
+};
+
+TEST_F(StandInTest, ExitStatusBelowTwoIsSuccessAndAboveIsTheOutput) {
+    struct Case {
+        const char* perl;
+        std::optional<std::string> result;
+    };
+    const std::string large(200000, 'e');
+    const Case cases[] = {
+        {"print 'all done'; exit 0;", std::nullopt},
+        {"print STDERR 'Warning: nothing to shift'; exit 1;", std::nullopt},
+        {"print STDERR \"  Error: bad file\\n\"; print \"0 image files updated\\n\\n\"; exit 2;",
+         "Error: bad file\n\n0 image files updated"},
+        {"exit 2;", ""},
+        {"print STDERR \"\\xff\\xfe broken\"; print 'readable'; exit 3;", "readable"},
+        // Far more than a pipe holds, on both streams: reading one only would never end.
+        {"print STDERR 'e' x 200000; print 'o' x 200000; exit 2;", large + "\n" + std::string(200000, 'o')},
+        {"kill 'KILL', $$;", "ExifTool failed: ended by signal 9 (Killed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perl);
+        EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", standIn(c.perl)), c.result);
+    }
+    EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
+}
+
+TEST_F(StandInTest, ChildRunsInTheScriptFolderAndReadsThePrivateArgumentFile) {
+    const std::string script = standIn(
+        "use Cwd; my $file = $ARGV[-1]; my @s = stat($file); open(my $in, '<', $file) or die;"
+        "local $/; my $text = <$in>;"
+        "printf STDERR \"%s %o %s\", getcwd(), $s[2] & 0777, $ARGV[-2]; print \"[$text]\"; exit 2;");
+    const auto message = DateShiftEngine::runExifShift({"/one.jpg", "/two words.png", "/x\ny"}, "0:0:1 0:0:0", script);
+    EXPECT_EQ(message, tools.path() + " 600 -@\n[/one.jpg\n/two words.png]");
+    EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
+}
+
+TEST_F(StandInTest, FailuresToStartAreReported) {
+    const std::string script = standIn("open(my $f, '>', $0 . '.ran'); exit 0;");
+
+    EXPECT_EQ(ExiftoolRunner::runExifShift(tools / "no-perl", {"/a.jpg"}, "0:0:1 0:0:0", script),
+              "ExifTool failed: No such file or directory");
+    EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", tools / "gone/exiftool"),
+              "ExifTool failed: No such file or directory");
+    EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
+
+    {
+        ScopedEnvironment missingFolder("TMPDIR", temporary / "missing");
+        const auto message = DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", script);
+        ASSERT_TRUE(message);
+        EXPECT_THAT(*message, ::testing::StartsWith("Could not write ExifTool argument file: " + temporary.path() +
+                                                    "/missing/qvl-files-"));
+        EXPECT_THAT(*message, ::testing::EndsWith(": No such file or directory"));
+    }
+    EXPECT_FALSE(fs::exists(script + ".ran"));
+    EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", script), std::nullopt);
+    EXPECT_TRUE(fs::exists(script + ".ran"));
+}
+
+}  // namespace
+}  // namespace quorvel
