@@ -1,0 +1,94 @@
+#include "date_shift_engine.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+
+namespace quorvel::DateShiftEngine {
+
+namespace {
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+// "~" and "~/..." name the home folder; anything else, "~user" included, stays as it is.
+std::string expandTilde(const std::string& path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    std::string home = homeFolder();
+    if (home.empty()) return path;
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    return home == "/" && path.size() > 1 ? path.substr(1) : home + path.substr(1);
+}
+
+std::string joined(const std::string& folder, const char* name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+struct FolderCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+
+struct Collector {
+    std::vector<std::string> result;
+    std::unordered_set<std::string> taken;
+
+    void keep(const std::string& path) {
+        if (taken.insert(path).second) result.push_back(path);
+    }
+
+    // Recursive and unsorted, hidden entries included. A symbolic link to a file is kept; one to
+    // a folder is neither kept nor followed, so links cannot lead the walk in circles. A subfolder
+    // that cannot be read is passed over.
+    void walk(const std::string& folder) {
+        const std::unique_ptr<DIR, FolderCloser> entries(opendir(folder.c_str()));
+        if (!entries) return;
+        while (const dirent* entry = readdir(entries.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = joined(folder, entry->d_name);
+            if (entry->d_type == DT_DIR) {
+                walk(path);
+                continue;
+            }
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+                keep(path);
+                continue;
+            }
+            // A link, or a file system that does not tell the type: look at what is there.
+            struct stat info {};
+            if (lstat(path.c_str(), &info) != 0) continue;
+            if (S_ISDIR(info.st_mode)) {
+                walk(path);
+                continue;
+            }
+            if (S_ISLNK(info.st_mode) && (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) continue;
+            keep(path);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> collect(const std::vector<std::string>& paths) {
+    Collector collector;
+    for (const auto& given : paths) {
+        const std::string path = expandTilde(given);
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode))
+            collector.walk(path);
+        else
+            collector.keep(path);
+    }
+    return collector.result;
+}
+
+}  // namespace quorvel::DateShiftEngine

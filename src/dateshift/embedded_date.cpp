@@ -1,0 +1,29 @@
+#include "date_shift_engine.h"
+#include "exif_date_reader.h"
+#include "file_header.h"
+#include "movie_date_reader.h"
+
+namespace quorvel::DateShiftEngine {
+
+namespace {
+
+EmbeddedDate embeddedDate(const Timestamp& value, const char* kind) {
+    return {value, kind, stamp(value) + " (" + kind + ")"};
+}
+
+}  // namespace
+
+// The file's first bytes are read once and tell which readers can apply, so that a reader that
+// cannot find anything in this kind of file is not even opened; the order of the sources stays.
+EmbeddedDate readEmbeddedDate(const std::string& path) {
+    const FileHeader header = readFileHeader(path);
+    if (const auto taken = readExifDate(path, exifCarriersOf(header))) return embeddedDate(*taken, "Date taken");
+    if (isMediaContainer(header)) {
+        const MovieDates movie = readMovieDates(path);
+        if (movie.mediaCreated) return embeddedDate(*movie.mediaCreated, "Media created");
+        if (movie.contentCreated) return embeddedDate(*movie.contentCreated, "Content created");
+    }
+    return {std::nullopt, "", "(none)"};
+}
+
+}  // namespace quorvel::DateShiftEngine

@@ -1,0 +1,119 @@
+#include "date_shift_engine.h"
+#include "exif_date_reader.h"
+
+#include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace quorvel::DateShiftEngine {
+
+namespace {
+
+void prepareExiv2() {
+    static const bool prepared = [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);  // broken files are normal here, not news
+        Exiv2::XmpParser::initialize();
+        Exiv2::enableBMFF(true);  // Canon CR3 and other ISO-media stills
+        return true;
+    }();
+    (void)prepared;
+}
+
+std::optional<Timestamp> dateFrom(const Exiv2::ExifData& exif) {
+    static const std::array<Exiv2::ExifKey, 3> keys = {Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"),
+                                                       Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"),
+                                                       Exiv2::ExifKey("Exif.Image.DateTime")};
+    for (const auto& key : keys) {
+        const auto found = exif.findKey(key);
+        if (found == exif.end()) continue;
+        if (const auto date = parseExif(found->toString())) return date;
+    }
+    return std::nullopt;
+}
+
+// HEIF's Exif item starts with a 4-byte big-endian count of bytes to skip before the TIFF header;
+// some writers also leave the JPEG-style "Exif\0\0" in front of it.
+std::optional<Timestamp> dateFromHeifExifItem(const std::vector<std::uint8_t>& item) {
+    if (item.size() < 4) return std::nullopt;
+    std::size_t start = 4 + ((std::size_t{item[0]} << 24) | (std::size_t{item[1]} << 16) |
+                             (std::size_t{item[2]} << 8) | std::size_t{item[3]});
+    static constexpr std::array<std::uint8_t, 6> jpegPrefix = {'E', 'x', 'i', 'f', 0, 0};
+    if (start + jpegPrefix.size() <= item.size() && std::equal(jpegPrefix.begin(), jpegPrefix.end(), item.begin() + static_cast<std::ptrdiff_t>(start)))
+        start += jpegPrefix.size();
+    if (start >= item.size()) return std::nullopt;
+    Exiv2::ExifData exif;
+    Exiv2::ExifParser::decode(exif, item.data() + start, static_cast<std::uint32_t>(item.size() - start));
+    return dateFrom(exif);
+}
+
+bool hasHeifBrand(const FileHeader& header) {
+    if (header.text(4, 4) != "ftyp") return false;
+    const unsigned char* box = header.data();
+    const std::size_t boxSize = (std::size_t{box[0]} << 24) | (std::size_t{box[1]} << 16) | (std::size_t{box[2]} << 8) | box[3];
+    static constexpr std::array<std::string_view, 11> brands = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                                                "mif1", "mif2", "msf1", "avif", "avis"};
+    // The major brand at 8, the minor version at 12, then the compatible brands.
+    for (std::size_t at = 8; at + 4 <= std::min(boxSize, header.size); at += at == 8 ? 8 : 4)
+        if (std::find(brands.begin(), brands.end(), header.text(at, 4)) != brands.end()) return true;
+    return false;
+}
+
+}  // namespace
+
+ExifCarriers exifCarriersOf(const FileHeader& header) {
+    if (header.size == 0) return {};
+    prepareExiv2();
+    int type = Exiv2::ImageType::none;
+    try {
+        type = Exiv2::ImageFactory::getType(header.data(), static_cast<long>(header.size));
+    } catch (const std::exception&) {
+    }
+    const bool exiv2 = type != Exiv2::ImageType::none && Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) != Exiv2::amNone;
+    return {hasHeifBrand(header), exiv2};
+}
+
+std::optional<Timestamp> readExifDateWithLibheif(const std::string& path) {
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
+    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, heif_image_handle_release);
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) < 1) return std::nullopt;
+    std::vector<std::uint8_t> item(heif_image_handle_get_metadata_size(handle.get(), id));
+    if (heif_image_handle_get_metadata(handle.get(), id, item.data()).code != heif_error_Ok) return std::nullopt;
+    prepareExiv2();
+    try {
+        return dateFromHeifExifItem(item);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Timestamp> readExifDateWithExiv2(const std::string& path) {
+    prepareExiv2();
+    try {
+        // A FileIo of its own, so that names such as "-" or "http://..." stay plain file names.
+        const auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
+        if (!image.get()) return std::nullopt;
+        image->readMetadata();
+        return dateFrom(image->exifData());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Timestamp> readExifDate(const std::string& path, const ExifCarriers& carriers) {
+    if (carriers.heif)
+        if (auto date = readExifDateWithLibheif(path)) return date;
+    return carriers.exiv2 ? readExifDateWithExiv2(path) : std::nullopt;
+}
+
+std::optional<Timestamp> readExifDate(const std::string& path) { return readExifDate(path, exifCarriersOf(readFileHeader(path))); }
+
+}  // namespace quorvel::DateShiftEngine

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "posix_error.h"
+#include "timestamp.h"
+
+#include <optional>
+#include <string>
+
+namespace quorvel::DateShiftEngine {
+
+// The three file-system dates of a file, without looking inside it.
+struct FileDates {
+    Timestamp created;
+    Timestamp modified;
+    Timestamp accessed;
+};
+
+// Follows symbolic links. A date the file system does not report falls back to the one before
+// it (created to the moment of reading, modified to created, accessed to modified).
+std::optional<FileDates> readFileDates(const std::string& path, PosixError* error = nullptr);
+
+// Sets the modification date alone, following symbolic links, to the nanosecond.
+std::optional<PosixError> setModifiedDate(const std::string& path, const Timestamp& date);
+
+// The last path component; "/" for the root.
+std::string lastPathComponent(const std::string& path);
+
+}  // namespace quorvel::DateShiftEngine
