@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <string.h>  // strsignal
 #include <unistd.h>
@@ -145,7 +146,11 @@ std::vector<std::string> shiftArguments(const std::string& scriptPath, const std
     const std::string operation = backwards ? "-=" + shift.substr(1) : "+=" + shift;
     // In place: a replaced file would lose its creation date, extended attributes and hard links.
     std::vector<std::string> arguments{scriptPath, "-overwrite_original_in_place", "-P"};
-    for (std::string_view tag : shiftedTags) arguments.push_back("-" + std::string(tag) + operation);
+    for (std::string_view tag : shiftedTags) {
+        std::string argument(1, '-');
+        argument.append(tag).append(operation);
+        arguments.push_back(std::move(argument));
+    }
     arguments.insert(arguments.end(), {"-charset", "filename=utf8", "-@", argumentFile});
     return arguments;
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dateshift/child_process.h"
+#include "dateshift/temporary_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// A folder of generated fixtures in the temporary folder, removed when the benchmark ends.
+class BenchFolder {
+public:
+    BenchFolder() : path_(temporaryFolder() + "/quorvel-bench-" + newUuidText()) {
+        std::filesystem::create_directory(path_);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs a tool in `folder` and returns what it printed; a failure ends the benchmark, since its
+// figures would mean nothing.
+inline std::string runToolOrExit(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& folder) {
+    const ChildOutcome outcome = runChildProcess(program, arguments, folder);
+    if (outcome.startError || !outcome.exited || outcome.code != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", program.c_str(),
+                     outcome.startError ? outcome.startError->description.c_str() : outcome.standardError.c_str());
+        std::exit(1);
+    }
+    return outcome.standardOutput;
+}
+
+// `count` copies of `source` in `folder`, named <stem>-<n><extension>.
+inline std::vector<std::string> copiesOf(const std::string& source, const std::string& folder, const std::string& stem,
+                                         const std::string& extension, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(folder + "/" + stem + "-" + std::to_string(i) + extension);
+        std::filesystem::copy_file(source, paths.back());
+    }
+    return paths;
+}
+
+}  // namespace quorvel
