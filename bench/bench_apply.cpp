@@ -1,5 +1,5 @@
 // Shifting the file-system dates of many files at once, as Apply does without embedded dates.
-#include "bench_folder.h"
+#include "bench_support.h"
 #include "dateshift/date_shift_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 namespace quorvel {
 namespace {
 
-std::vector<std::string> makeFiles(const BenchFolder& folder, int count) {
+std::vector<std::string> makeFiles(const ScratchFolder& folder, int count) {
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         paths.push_back(folder / ("file-" + std::to_string(i) + ".txt"));
@@ -40,16 +40,11 @@ void applyFileDates(benchmark::State& state, const std::vector<std::string>& pat
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    using namespace quorvel;
-    benchmark::Initialize(&argc, argv);
-    {
-        const BenchFolder folder;
-        const std::vector<std::string> paths = makeFiles(folder, 10000);
-        benchmark::RegisterBenchmark("apply_file_dates/10000", applyFileDates, std::cref(paths))
+    return quorvel::runWithFixtures(argc, argv, [](const quorvel::ScratchFolder& folder) {
+        const std::vector<std::string> paths = quorvel::makeFiles(folder, 10000);
+        benchmark::RegisterBenchmark("apply_file_dates/10000", quorvel::applyFileDates, std::cref(paths))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

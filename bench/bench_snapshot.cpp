@@ -1,12 +1,13 @@
 // How fast the window can list files: snapshots of photos and movies, set against ExifTool
 // reading the same dates over the same files in one process, measured in the same run.
-#include "bench_folder.h"
+#include "bench_support.h"
 #include "dateshift/date_shift_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 namespace quorvel {
@@ -26,23 +27,20 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-FileSet makeSet(const BenchFolder& folder, const std::string& name, const std::string& sample,
+FileSet makeSet(const ScratchFolder& folder, const std::string& name, const std::string& sample,
                 const std::string& extension, int count, std::vector<std::string> dateTags) {
     FileSet set{name, copiesOf(folder / sample, folder.path(), name, extension, count), {}};
     std::string list;
     for (const std::string& path : set.paths) list += path + "\n";
     const std::string listFile = folder / (name + ".args");
-    if (auto error = writeNewFileAtomically(listFile, list)) {
-        std::fprintf(stderr, "%s\n", error->description.c_str());
-        std::exit(1);
-    }
+    std::ofstream(listFile) << list;
     set.exiftoolArguments = {"-j", "-FileModifyDate", "-FileAccessDate"};
     for (std::string& tag : dateTags) set.exiftoolArguments.push_back("-" + tag);
     set.exiftoolArguments.insert(set.exiftoolArguments.end(), {"-@", listFile});
     return set;
 }
 
-FileSet makePhotos(const BenchFolder& folder) {
+FileSet makePhotos(const ScratchFolder& folder) {
     runToolOrExit("/usr/bin/ffmpeg",
                   {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1", "photo.jpg"},
                   folder.path());
@@ -51,7 +49,7 @@ FileSet makePhotos(const BenchFolder& folder) {
     return makeSet(folder, "jpeg", "photo.jpg", ".jpg", 1000, {"DateTimeOriginal", "CreateDate", "ModifyDate"});
 }
 
-FileSet makeMovies(const BenchFolder& folder) {
+FileSet makeMovies(const ScratchFolder& folder) {
     runToolOrExit("/usr/bin/ffmpeg",
                   {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:duration=2", "-metadata",
                    "creation_time=2024-03-15T13:30:00Z", "-metadata", "date=2024-03-15T14:30:00+0100", "clip.mp4"},
@@ -108,10 +106,8 @@ void printSummary(const FileSet& set) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    using namespace quorvel;
-    benchmark::Initialize(&argc, argv);
-    {
-        const BenchFolder folder;
+    return quorvel::runWithFixtures(argc, argv, [](const quorvel::ScratchFolder& folder) {
+        using namespace quorvel;
         FileSet photos = makePhotos(folder);
         FileSet movies = makeMovies(folder);
         for (FileSet* set : {&photos, &movies}) {
@@ -128,7 +124,5 @@ int main(int argc, char** argv) {
         std::printf("\nGoal: at least 10000 JPEG files/s warm, at least 30 times faster than ExifTool.\n");
         printSummary(photos);
         printSummary(movies);
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dateshift/child_process.h"
-#include "dateshift/temporary_files.h"
+#include "scratch_folder.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,26 +12,6 @@
 #include <vector>
 
 namespace quorvel {
-
-// A folder of generated fixtures in the temporary folder, removed when the benchmark ends.
-class BenchFolder {
-public:
-    BenchFolder() : path_(temporaryFolder() + "/quorvel-bench-" + newUuidText()) {
-        std::filesystem::create_directory(path_);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Runs a tool in `folder` and returns what it printed; a failure ends the benchmark, since its
 // figures would mean nothing.
@@ -53,6 +35,19 @@ inline std::vector<std::string> copiesOf(const std::string& source, const std::s
         std::filesystem::copy_file(source, paths.back());
     }
     return paths;
+}
+
+// The whole of a benchmark program: `body` makes its fixtures in a scratch folder, registers
+// and runs its benchmarks; the folder goes when it returns.
+template <typename Body>
+int runWithFixtures(int argc, char** argv, Body body) {
+    benchmark::Initialize(&argc, argv);
+    {
+        const ScratchFolder folder;
+        body(folder);
+    }
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace quorvel
