@@ -1,0 +1,2 @@
+#!/bin/sh
+exec @QUORVEL_FINDER@ take-screenshot

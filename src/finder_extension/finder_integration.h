@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+enum class FileManager { nautilus, dolphin, nemo, thunar };
+
+// The file name of the GNOME Files module, as installed into Nautilus's extension folder.
+inline constexpr std::string_view nautilusModuleFileName = "libquorvel-nautilus.so";
+
+struct FileManagerState {
+    FileManager manager = FileManager::nautilus;
+    std::string name;
+    // The program that starts it, "nautilus" for example.
+    std::string program;
+    // The program is on PATH.
+    bool found = false;
+    // The user-level action files this class installs and removes.
+    bool installedForUser = false;
+    // The module or action files a package installed for every user.
+    bool installedSystemWide = false;
+
+    bool operator==(const FileManagerState&) const = default;
+};
+
+// Where to look and write: the XDG base folders, PATH, Nautilus's module folder and the command
+// the action files call.
+struct FinderIntegrationPlaces {
+    std::string dataHome;
+    std::vector<std::string> dataDirs;
+    std::string configHome;
+    std::vector<std::string> configDirs;
+    // Empty when the build did not know where Nautilus loads modules from.
+    std::string nautilusExtensionDir;
+    std::string searchPath;
+    std::string finderCommand;
+
+    // The current user's folders from the environment, the installed quorvel-finder.
+    static FinderIntegrationPlaces forThisUser();
+};
+
+// The application's view of the file-manager extension: whether it is on, and installing or
+// removing the user-level action files. The system-wide module is the package's business.
+class FinderIntegration {
+public:
+    explicit FinderIntegration(FinderIntegrationPlaces places) : places_(std::move(places)) {}
+
+    static FinderIntegration forThisUser() { return FinderIntegration(FinderIntegrationPlaces::forThisUser()); }
+
+    // True when a file manager found on this machine will load the module or the action files.
+    bool isExtensionEnabled() const;
+    // GNOME Files, Dolphin, Nemo and Thunar, in that order.
+    std::vector<FileManagerState> fileManagers() const;
+
+    // Each returns a message for the user on failure, none on success.
+    std::optional<std::string> installForUser(FileManager manager) const;
+    std::optional<std::string> removeForUser(FileManager manager) const;
+
+private:
+    FileManagerState stateOf(FileManager manager) const;
+
+    FinderIntegrationPlaces places_;
+};
+
+}  // namespace quorvel

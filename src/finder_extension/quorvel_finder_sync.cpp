@@ -1,0 +1,49 @@
+#include "finder_extension/quorvel_finder_sync.h"
+
+#include "finder_extension/quorvel_url.h"
+
+namespace quorvel {
+namespace {
+
+FinderMenuItem changeDateItem() { return {"Change Date…", FinderCommand::changeDate, "x-office-calendar"}; }
+FinderMenuItem takeScreenshotItem() { return {"Take Screenshot", FinderCommand::takeScreenshot, "camera-photo"}; }
+
+}  // namespace
+
+std::optional<FinderMenu> QuorvelFinderSync::menu(int kind) {
+    FinderMenu menu{"Quorvel", {}};
+    switch (kind) {
+    case static_cast<int>(FinderMenuKind::items):
+    case static_cast<int>(FinderMenuKind::sidebar):
+    case static_cast<int>(FinderMenuKind::toolbarItem):
+        menu.items = {changeDateItem(), takeScreenshotItem()};
+        return menu;
+    case static_cast<int>(FinderMenuKind::container):
+        menu.items = {takeScreenshotItem()};
+        return menu;
+    default:
+        return std::nullopt;
+    }
+}
+
+void QuorvelFinderSync::changeDate() {
+    std::vector<std::string> paths = controller_.selectedItemPaths();
+    if (paths.empty()) {
+        if (auto folder = controller_.targetedFolderPath()) paths.push_back(std::move(*folder));
+    }
+    if (paths.empty()) return;
+    openHost(changeDateAction, paths);
+}
+
+void QuorvelFinderSync::takeScreenshot() { openHost(takeScreenshotAction, {}); }
+
+void QuorvelFinderSync::openHost(std::string_view action, const std::vector<std::string>& paths) {
+    const std::optional<std::string> url = buildQuorvelUrl(action, paths);
+    if (!url) {
+        controller_.beep();
+        return;
+    }
+    controller_.openUrl(*url);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// The menus a file manager asks for, numbered as the hosts number them.
+enum class FinderMenuKind : int {
+    items = 0,        // a right click on selected items
+    container = 1,    // a right click on the background of a folder
+    sidebar = 2,
+    toolbarItem = 3,
+};
+
+enum class FinderCommand { changeDate, takeScreenshot };
+
+struct FinderMenuItem {
+    std::string title;
+    FinderCommand command;
+    // A freedesktop icon name.
+    std::string iconName;
+
+    bool operator==(const FinderMenuItem&) const = default;
+};
+
+struct FinderMenu {
+    std::string title;
+    std::vector<FinderMenuItem> items;
+
+    bool operator==(const FinderMenu&) const = default;
+};
+
+// What the extension needs from its surroundings: the file manager's selection and the desktop's
+// way of opening URLs. Each host (the command line, a file-manager module, a test) supplies one.
+class FinderSyncController {
+public:
+    virtual ~FinderSyncController() = default;
+    // The selected items in the file manager's order; empty when nothing is selected.
+    virtual std::vector<std::string> selectedItemPaths() const = 0;
+    // The folder the menu was opened on, if any.
+    virtual std::optional<std::string> targetedFolderPath() const = 0;
+    // Hands the URL to the desktop; whether anything takes it is not reported back.
+    virtual void openUrl(const std::string& url) = 0;
+    virtual void beep() = 0;
+};
+
+// The extension's principal logic: which commands each menu offers, and how a chosen command
+// becomes one URL for the application. It keeps nothing between calls.
+class QuorvelFinderSync {
+public:
+    explicit QuorvelFinderSync(FinderSyncController& controller) : controller_(controller) {}
+
+    // The menu for a raw menu kind; none for a kind outside the four.
+    static std::optional<FinderMenu> menu(int kind);
+
+    // Sends the selected items, or else the targeted folder; with neither it does nothing.
+    void changeDate();
+    // Sends the request without paths; the selection is not read.
+    void takeScreenshot();
+    // Builds the URL and opens it; beeps when no URL can be formed from the parts.
+    void openHost(std::string_view action, const std::vector<std::string>& paths);
+
+private:
+    FinderSyncController& controller_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,200 @@
+// Installing and removing the action files in a temporary home.
+#include "finder_extension/finder_integration.h"
+
+#include "dateshift/scratch_folder.h"
+#include "finder_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using finder_test::isExecutable;
+using finder_test::readFile;
+using finder_test::writeFile;
+
+const std::string command = "/opt/Quorvel & Co/bin/quorvel-finder";
+
+class FinderIntegrationTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+
+    FinderIntegrationPlaces places() const {
+        return {scratch / "home/.local/share", {scratch / "usr/local/share", scratch / "usr/share"}, scratch / "home/.config",
+                {scratch / "etc/xdg"}, scratch / "nautilus-extensions", scratch / "bin", command};
+    }
+    FinderIntegration integration() const { return FinderIntegration(places()); }
+
+    void putOnPath(const std::string& program) const { writeFile(scratch / ("bin/" + program), "#!/bin/sh\n", true); }
+
+    FileManagerState state(FileManager manager) const {
+        for (const auto& state : integration().fileManagers()) {
+            if (state.manager == manager) return state;
+        }
+        return {};
+    }
+
+    std::string userUcaFile() const { return scratch / "home/.config/Thunar/uca.xml"; }
+
+    ScratchFolder scratch;
+};
+
+struct InstallCase {
+    const char* title;
+    FileManager manager;
+    const char* program;
+    // Under the user's data folder, or, for Thunar, the config folder.
+    std::vector<std::string> files;
+    bool executable;
+    // Found in every file.
+    std::string commandLine;
+
+    friend void PrintTo(const InstallCase& c, std::ostream* out) { *out << c.title; }
+};
+
+class FinderIntegrationInstall : public FinderIntegrationTest, public testing::WithParamInterface<InstallCase> {};
+
+TEST_P(FinderIntegrationInstall, InstallsWorkingFilesAndRemovesThemAgain) {
+    const InstallCase& c = GetParam();
+    const std::string base = c.manager == FileManager::thunar ? scratch / "home/.config" : scratch / "home/.local/share";
+    putOnPath(c.program);
+    EXPECT_FALSE(integration().isExtensionEnabled());
+
+    ASSERT_EQ(integration().installForUser(c.manager), std::nullopt);
+    for (const auto& file : c.files) {
+        const auto content = readFile(base + "/" + file);
+        ASSERT_TRUE(content) << file;
+        EXPECT_NE(content->find(c.commandLine), std::string::npos) << *content;
+        EXPECT_EQ(isExecutable(base + "/" + file), c.executable) << file;
+    }
+    EXPECT_TRUE(state(c.manager).installedForUser);
+    EXPECT_FALSE(state(c.manager).installedSystemWide);
+    EXPECT_TRUE(integration().isExtensionEnabled());
+
+    ASSERT_EQ(integration().removeForUser(c.manager), std::nullopt);
+    EXPECT_FALSE(state(c.manager).installedForUser);
+    EXPECT_FALSE(integration().isExtensionEnabled());
+    if (c.manager != FileManager::thunar) {
+        for (const auto& file : c.files) EXPECT_FALSE(std::filesystem::exists(base + "/" + file)) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FinderIntegrationInstall,
+    testing::Values(
+        InstallCase{"nautilus_scripts", FileManager::nautilus, "nautilus", {"nautilus/scripts/Change Date…", "nautilus/scripts/Take Screenshot"},
+                    true, "exec \"" + command + "\" "},
+        InstallCase{"dolphin_service_menu", FileManager::dolphin, "dolphin", {"kio/servicemenus/quorvel.desktop"}, true,
+                    "Exec=\"" + command + "\" change-date %F\n"},
+        InstallCase{"nemo_actions",
+                    FileManager::nemo,
+                    "nemo",
+                    {"nemo/actions/quorvel-change-date.nemo_action", "nemo/actions/quorvel-take-screenshot.nemo_action"},
+                    false,
+                    "Exec=\"" + command + "\" "},
+        InstallCase{"thunar_custom_actions", FileManager::thunar, "thunar", {"Thunar/uca.xml"}, false,
+                    "<command>\"/opt/Quorvel &amp; Co/bin/quorvel-finder\" change-date %F</command>"}),
+    [](const testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.title); });
+
+TEST_F(FinderIntegrationTest, InstalledNautilusScriptPassesEveryNameAsItsOwnArgument) {
+    writeFile(scratch / "recorder", finder_test::recordingScript, true);
+    FinderIntegrationPlaces withRecorder = places();
+    withRecorder.finderCommand = scratch / "recorder";
+    ASSERT_EQ(FinderIntegration(withRecorder).installForUser(FileManager::nautilus), std::nullopt);
+
+    const std::vector<std::string> names = {"a b.jpg", "$HOME", "`id`", "it's \"x\"", "-n", "*"};
+    std::vector<std::string> arguments = {scratch / "home/.local/share/nautilus/scripts/Change Date…"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    ASSERT_EQ(finder_test::runProgram(arguments, {"PATH=/usr/bin:/bin", "QUORVEL_TEST_RECORD=" + (scratch / "record")}, scratch.path()), 0);
+
+    std::vector<std::string> expected = {"change-date"};
+    expected.insert(expected.end(), names.begin(), names.end());
+    EXPECT_EQ(finder_test::splitAtNul(readFile(scratch / "record").value_or("")), expected);
+}
+
+TEST_F(FinderIntegrationTest, CountsOnlyFileManagersFoundOnThisMachine) {
+    ASSERT_EQ(integration().installForUser(FileManager::dolphin), std::nullopt);
+    EXPECT_FALSE(integration().isExtensionEnabled()) << "Dolphin is not installed";
+    putOnPath("dolphin");
+    EXPECT_TRUE(integration().isExtensionEnabled());
+}
+
+TEST_F(FinderIntegrationTest, SeesWhatThePackageInstalledForEveryone) {
+    putOnPath("nautilus");
+    putOnPath("nemo");
+    writeFile(scratch / "nautilus-extensions/libquorvel-nautilus.so", "");
+    writeFile(scratch / "usr/share/nemo/actions/quorvel-change-date.nemo_action", "");
+    writeFile(scratch / "usr/share/nemo/actions/quorvel-take-screenshot.nemo_action", "");
+    writeFile(scratch / "usr/local/share/kio/servicemenus/quorvel.desktop", "");
+
+    const auto states = integration().fileManagers();
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_EQ(states[0], (FileManagerState{FileManager::nautilus, "GNOME Files", "nautilus", true, false, true}));
+    EXPECT_EQ(states[1], (FileManagerState{FileManager::dolphin, "Dolphin", "dolphin", false, false, true}));
+    EXPECT_EQ(states[2], (FileManagerState{FileManager::nemo, "Nemo", "nemo", true, false, true}));
+    EXPECT_EQ(states[3], (FileManagerState{FileManager::thunar, "Thunar", "thunar", false, false, false}));
+    EXPECT_TRUE(integration().isExtensionEnabled());
+}
+
+TEST_F(FinderIntegrationTest, ThunarKeepsTheUsersOwnActions) {
+    const std::string own =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n\t<name>Open Terminal Here</name>\n"
+        "\t<unique-id>1234-1</unique-id>\n\t<command>exo-open --launch TerminalEmulator</command>\n</action>\n</actions>\n";
+    writeFile(userUcaFile(), own);
+
+    ASSERT_EQ(integration().installForUser(FileManager::thunar), std::nullopt);
+    ASSERT_EQ(integration().installForUser(FileManager::thunar), std::nullopt);
+    const std::string installed = readFile(userUcaFile()).value_or("");
+    EXPECT_NE(installed.find("<unique-id>1234-1</unique-id>"), std::string::npos);
+    EXPECT_EQ(installed.find("quorvel-change-date"), installed.rfind("quorvel-change-date")) << "installed twice:\n" << installed;
+    EXPECT_TRUE(installed.ends_with("</action>\n</actions>\n")) << installed;
+
+    ASSERT_EQ(integration().removeForUser(FileManager::thunar), std::nullopt);
+    EXPECT_EQ(readFile(userUcaFile()), own);
+}
+
+TEST_F(FinderIntegrationTest, ThunarStartsFromTheSystemActionsAUserWithoutAFileHas) {
+    putOnPath("thunar");
+    writeFile(scratch / "etc/xdg/Thunar/uca.xml", "<actions><action><unique-id>system-1</unique-id></action></actions>");
+    ASSERT_EQ(integration().installForUser(FileManager::thunar), std::nullopt);
+    const std::string installed = readFile(userUcaFile()).value_or("");
+    EXPECT_NE(installed.find("system-1"), std::string::npos);
+    EXPECT_NE(installed.find("quorvel-take-screenshot"), std::string::npos);
+    EXPECT_TRUE(state(FileManager::thunar).installedForUser);
+}
+
+TEST_F(FinderIntegrationTest, ThunarSystemActionsCountOnlyWithoutAUserFile) {
+    putOnPath("thunar");
+    ASSERT_EQ(integration().installForUser(FileManager::thunar), std::nullopt);
+    std::filesystem::create_directories(scratch / "etc/xdg/Thunar");
+    std::filesystem::rename(userUcaFile(), scratch / "etc/xdg/Thunar/uca.xml");
+    EXPECT_TRUE(state(FileManager::thunar).installedSystemWide);
+
+    writeFile(userUcaFile(), std::string(R"(<?xml version="1.0"?><actions></actions>)"));
+    EXPECT_FALSE(state(FileManager::thunar).installedSystemWide);
+    EXPECT_FALSE(integration().isExtensionEnabled());
+}
+
+TEST_F(FinderIntegrationTest, LeavesAThunarFileItCannotReadAlone) {
+    writeFile(userUcaFile(), "not xml");
+    EXPECT_NE(integration().installForUser(FileManager::thunar), std::nullopt);
+    EXPECT_EQ(readFile(userUcaFile()), "not xml");
+}
+
+TEST_F(FinderIntegrationTest, RefusesACommandPathNoActionFileCanHold) {
+    for (const std::string path : {"/opt/100%/quorvel-finder", "/opt/\"q\"/quorvel-finder", "/opt/$x/quorvel-finder", "/opt/a\nb/quorvel-finder"}) {
+        FinderIntegrationPlaces odd = places();
+        odd.finderCommand = path;
+        EXPECT_NE(FinderIntegration(odd).installForUser(FileManager::nemo), std::nullopt) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "home/.local/share/nemo"));
+}
+
+TEST_F(FinderIntegrationTest, RemovingWhatIsNotInstalledSucceeds) {
+    for (const auto manager : {FileManager::nautilus, FileManager::dolphin, FileManager::nemo, FileManager::thunar}) {
+        EXPECT_EQ(integration().removeForUser(manager), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
