@@ -17,7 +17,7 @@ EmbeddedDate embeddedDate(const Timestamp& value, const char* kind) {
 // cannot find anything in this kind of file is not even opened; the order of the sources stays.
 EmbeddedDate readEmbeddedDate(const std::string& path) {
     const FileHeader header = readFileHeader(path);
-    if (const auto taken = readExifDate(path, exifCarriersOf(header))) return embeddedDate(*taken, "Date taken");
+    if (const auto taken = readExifDate(path, header)) return embeddedDate(*taken, "Date taken");
     if (isMediaContainer(header)) {
         const MovieDates movie = readMovieDates(path);
         if (movie.mediaCreated) return embeddedDate(*movie.mediaCreated, "Media created");

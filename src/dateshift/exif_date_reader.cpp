@@ -1,5 +1,6 @@
 #include "date_shift_engine.h"
 #include "exif_date_reader.h"
+#include "jpeg_segments.h"
 
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
@@ -62,19 +63,49 @@ bool hasHeifBrand(const FileHeader& header) {
     return false;
 }
 
-}  // namespace
-
-ExifCarriers exifCarriersOf(const FileHeader& header) {
-    if (header.size == 0) return {};
+// Whether exiv2 reads Exif from this kind of file at all; it judges by the first bytes alone.
+int exiv2TypeWithExif(const FileHeader& header) {
+    if (header.size == 0) return Exiv2::ImageType::none;
     prepareExiv2();
-    int type = Exiv2::ImageType::none;
     try {
-        type = Exiv2::ImageFactory::getType(header.data(), static_cast<long>(header.size));
+        const int type = Exiv2::ImageFactory::getType(header.data(), static_cast<long>(header.size));
+        if (type != Exiv2::ImageType::none && Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) != Exiv2::amNone)
+            return type;
     } catch (const std::exception&) {
     }
-    const bool exiv2 = type != Exiv2::ImageType::none && Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) != Exiv2::amNone;
-    return {hasHeifBrand(header), exiv2};
+    return Exiv2::ImageType::none;
 }
+
+std::optional<Timestamp> dateFromImage(Exiv2::BasicIo::AutoPtr io) {
+    prepareExiv2();
+    try {
+        const auto image = Exiv2::ImageFactory::open(io);
+        if (!image.get()) return std::nullopt;
+        image->readMetadata();
+        return dateFrom(image->exifData());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// exiv2 reads a JPEG only up to its first scan; handing it just that part from memory spares it
+// the many small reads and seeks it makes on a file, which cost more than the decoding.
+std::optional<Timestamp> jpegExifDate(const std::string& path, const FileHeader& header) {
+    const auto fromMemory = [](const unsigned char* data, std::size_t length) {
+        return dateFromImage(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(length))));
+    };
+    if (const auto length = jpegMetadataLength(header.data(), header.size)) return fromMemory(header.data(), *length);
+    if (header.size == FileHeader::capacity) {  // the file goes on: look further, up to a bound
+        for (const std::size_t limit : {std::size_t{64} << 10, std::size_t{1} << 20}) {
+            const std::vector<unsigned char> prefix = readFilePrefix(path, limit);
+            if (const auto length = jpegMetadataLength(prefix.data(), prefix.size())) return fromMemory(prefix.data(), *length);
+            if (prefix.size() < limit) break;
+        }
+    }
+    return readExifDateWithExiv2(path);
+}
+
+}  // namespace
 
 std::optional<Timestamp> readExifDateWithLibheif(const std::string& path) {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
@@ -96,24 +127,18 @@ std::optional<Timestamp> readExifDateWithLibheif(const std::string& path) {
 }
 
 std::optional<Timestamp> readExifDateWithExiv2(const std::string& path) {
-    prepareExiv2();
-    try {
-        // A FileIo of its own, so that names such as "-" or "http://..." stay plain file names.
-        const auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
-        if (!image.get()) return std::nullopt;
-        image->readMetadata();
-        return dateFrom(image->exifData());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // A FileIo of its own, so that names such as "-" or "http://..." stay plain file names.
+    return dateFromImage(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
 }
 
-std::optional<Timestamp> readExifDate(const std::string& path, const ExifCarriers& carriers) {
-    if (carriers.heif)
+std::optional<Timestamp> readExifDate(const std::string& path, const FileHeader& header) {
+    if (hasHeifBrand(header))
         if (auto date = readExifDateWithLibheif(path)) return date;
-    return carriers.exiv2 ? readExifDateWithExiv2(path) : std::nullopt;
+    const int type = exiv2TypeWithExif(header);
+    if (type == Exiv2::ImageType::jpeg) return jpegExifDate(path, header);
+    return type != Exiv2::ImageType::none ? readExifDateWithExiv2(path) : std::nullopt;
 }
 
-std::optional<Timestamp> readExifDate(const std::string& path) { return readExifDate(path, exifCarriersOf(readFileHeader(path))); }
+std::optional<Timestamp> readExifDate(const std::string& path) { return readExifDate(path, readFileHeader(path)); }
 
 }  // namespace quorvel::DateShiftEngine

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::DateShiftEngine {
 
@@ -21,5 +22,8 @@ struct FileHeader {
 // Empty for anything but a readable regular file: a pipe or a device is never read, since opening
 // one can block or never end.
 FileHeader readFileHeader(const std::string& path);
+
+// Up to `limit` leading bytes of a regular file; empty for anything else.
+std::vector<unsigned char> readFilePrefix(const std::string& path, std::size_t limit);
 
 }  // namespace quorvel::DateShiftEngine
