@@ -3,6 +3,11 @@
 #include "jpeg_segments.h"
 
 #include <exiv2/exiv2.hpp>
+#ifdef EXV_ENABLE_VIDEO
+#include <exiv2/matroskavideo.hpp>
+#include <exiv2/quicktimevideo.hpp>
+#include <exiv2/riffvideo.hpp>
+#endif
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -63,13 +68,25 @@ bool hasHeifBrand(const FileHeader& header) {
     return false;
 }
 
-// Whether exiv2 reads Exif from this kind of file at all; it judges by the first bytes alone.
+// exiv2's movie readers claim Exif but only ever fill in XMP; movies go to libavformat. (Its ASF
+// reader stays in: its header does not build on its own, and WMV files are rare.)
+bool isExiv2Movie(int type) {
+#ifdef EXV_ENABLE_VIDEO
+    return type == Exiv2::ImageType::qtime || type == Exiv2::ImageType::riff || type == Exiv2::ImageType::mkv;
+#else
+    (void)type;
+    return false;
+#endif
+}
+
+// The exiv2 type of a file it reads Exif from, or none; exiv2 judges by the first bytes alone.
 int exiv2TypeWithExif(const FileHeader& header) {
     if (header.size == 0) return Exiv2::ImageType::none;
     prepareExiv2();
     try {
         const int type = Exiv2::ImageFactory::getType(header.data(), static_cast<long>(header.size));
-        if (type != Exiv2::ImageType::none && Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) != Exiv2::amNone)
+        if (type != Exiv2::ImageType::none && !isExiv2Movie(type) &&
+            Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) != Exiv2::amNone)
             return type;
     } catch (const std::exception&) {
     }

@@ -21,6 +21,16 @@ struct Fixture {
     const char* display;  // what readEmbeddedDate shows in Berlin time
 };
 
+// Metadata segments reaching past the first 64 KiB of the file.
+void writeLargeMetadata(const std::string& path) {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    image->exifData()["Exif.Photo.UserComment"] = "charset=Ascii " + std::string(40000, 'x');
+    image->exifData()["Exif.Photo.DateTimeOriginal"] = "2020:02:02 02:02:00";
+    image->setComment(std::string(50000, 'y'));
+    image->writeMetadata();
+}
+
 // Every fixture is made once; ffmpeg is too slow to run per test.
 class EmbeddedDateTest : public ::testing::Test {
 protected:
@@ -29,7 +39,7 @@ protected:
         const ScratchFolder& f = *folder_;
         const char* original = "Exif.Photo.DateTimeOriginal";
         ok_ = makeImage(f / "photo.jpg") && makeImage(f / "tiff-date.jpg") && makeImage(f / "bad-original.jpg") &&
-              makeImage(f / "plain.jpg") && makeImage(f / "photo.png") && makeImage(f / "photo.tif") &&
+              makeImage(f / "plain.jpg") && makeImage(f / "large-metadata.jpg") && makeImage(f / "photo.png") && makeImage(f / "photo.tif") &&
               makeImage(f / "photo.webp") &&
               makeMovie(f / "iphone.mov", "-movflags use_metadata_tags -metadata com.apple.quicktime.creationdate=2024-03-15T14:30:00+0500") &&
               makeMovie(f / "dated.mp4", "-metadata 'date=2021:04:05 06:07:08' -metadata creation_time=2020-01-01T00:00:00Z") &&
@@ -39,6 +49,7 @@ protected:
         writeExif(f / "photo.jpg", {{original, "2024:03:15 14:30:00"}});
         writeExif(f / "tiff-date.jpg", {{"Exif.Image.DateTime", "2023:01:02 03:04:05"}});
         writeExif(f / "bad-original.jpg", {{original, "not a date"}, {"Exif.Photo.DateTimeDigitized", "2022:05:06 07:08:09"}});
+        writeLargeMetadata(f / "large-metadata.jpg");
         writeExif(f / "photo.png", {{original, "2021:01:01 10:00:00"}});
         writeExif(f / "photo.tif", {{original, "2021:01:01 11:00:00"}});
         writeExif(f / "photo.webp", {{original, "2021:01:01 12:00:00"}});
@@ -61,6 +72,7 @@ protected:
         {"photo.tif", "2021-01-01 11:00 (Date taken)"},
         {"photo.webp", "2021-01-01 12:00 (Date taken)"},
         {"plain.jpg", "(none)"},
+        {"large-metadata.jpg", "2020-02-02 02:02 (Date taken)"},
         {"iphone.mov", "2024-03-15 10:30 (Media created)"},  // 09:30 UTC
         {"dated.mp4", "2021-04-05 06:07 (Media created)"},
         {"container.mp4", "2024-03-15 15:30 (Content created)"},
