@@ -1,0 +1,100 @@
+#include "capture/image_output.h"
+
+#include "capture/image_pixels.h"
+#include "capture/png_encoder.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <memory>
+
+namespace quorvel::ImageOutput {
+namespace {
+
+int dotsPerMeter(double scale) {
+    const double pixelsPerInch = 72 * (scale > 1 ? scale : 1);
+    return static_cast<int>(std::lround(pixelsPerInch / 0.0254));
+}
+
+std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, int quality, int resolution) {
+    // Opaque pictures go out without an alpha channel; the new copy also takes the resolution.
+    QImage prepared = isOpaque(image) ? image.convertToFormat(QImage::Format_RGB888) : image.copy();
+    prepared.setDotsPerMeterX(resolution);
+    prepared.setDotsPerMeterY(resolution);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(prepared)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<QByteArray> data(const QImage& image, QStringView type, double scale) {
+    const int resolution = dotsPerMeter(scale);
+    if (type == jpegType) {
+        return encodeWithQt(image, "jpeg", 92, resolution);
+    }
+    if (type == tiffType) {
+        return encodeWithQt(image, "tiff", -1, resolution);
+    }
+    return encodePng(image, resolution);
+}
+
+std::optional<QString> saveToDesktop(const QImage& image, double scale, const std::optional<QString>& name) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
+        return std::nullopt;
+    }
+    const auto bytes = data(image, pngType, scale);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const QString base = name.value_or(defaultFileName());
+    const QDir folder(desktop);
+    QString path = folder.filePath(base + QStringLiteral(".png"));
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = folder.filePath(QStringLiteral("%1 (%2).png").arg(base).arg(n));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool copyToClipboard(const QImage& image, double scale) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    auto mime = std::make_unique<QMimeData>();
+    bool stored = false;
+    for (const QStringView type : {pngType, tiffType}) {
+        if (const auto bytes = data(image, type, scale)) {
+            mime->setData(type.toString(), *bytes);
+            stored = true;
+        }
+    }
+    if (stored) {
+        clipboard->setMimeData(mime.release());
+    }
+    return stored;
+}
+
+QString defaultFileName() {
+    return QStringLiteral("Screenshot ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
+}
+
+}  // namespace quorvel::ImageOutput
