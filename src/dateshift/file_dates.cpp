@@ -12,16 +12,24 @@ namespace {
 
 Timestamp timestampFrom(const statx_timestamp& value) { return {value.tv_sec, static_cast<std::int32_t>(value.tv_nsec)}; }
 
-PosixError errorFromErrno(std::string description) { return {errno, std::move(description)}; }
-
 // Sets one of the two dates utimensat knows and leaves the other as it is.
 std::optional<PosixError> setOneDate(const std::string& path, const Timestamp& date, bool access, const char* failure) {
     timespec times[2];
     times[0].tv_sec = times[1].tv_sec = 0;
     times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
     times[access ? 0 : 1] = date.toTimespec();
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return errorFromErrno(failure);
-    return std::nullopt;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) == 0) return std::nullopt;
+    const int code = errno;
+    return PosixError{code, failure};
+}
+
+// The last path component, trailing slashes aside; "/" for the root.
+std::string lastPathComponent(const std::string& path) {
+    const std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return path.empty() ? path : "/";
+    const std::size_t slash = path.rfind('/', end);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end + 1 - start);
 }
 
 }  // namespace
@@ -29,7 +37,8 @@ std::optional<PosixError> setOneDate(const std::string& path, const Timestamp& d
 std::optional<FileDates> readFileDates(const std::string& path, PosixError* error) {
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME | STATX_ATIME, &info) != 0) {
-        if (error) *error = errorFromErrno(std::strerror(errno));
+        const int code = errno;
+        if (error) *error = {code, std::strerror(code)};
         return std::nullopt;
     }
     FileDates dates;
@@ -37,14 +46,6 @@ std::optional<FileDates> readFileDates(const std::string& path, PosixError* erro
     dates.modified = (info.stx_mask & STATX_MTIME) ? timestampFrom(info.stx_mtime) : dates.created;
     dates.accessed = (info.stx_mask & STATX_ATIME) ? timestampFrom(info.stx_atime) : dates.modified;
     return dates;
-}
-
-std::string lastPathComponent(const std::string& path) {
-    const std::size_t end = path.find_last_not_of('/');
-    if (end == std::string::npos) return path.empty() ? path : "/";
-    const std::size_t slash = path.rfind('/', end);
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(start, end + 1 - start);
 }
 
 std::optional<FileDateSnapshot> snapshot(const std::string& path, PosixError* error) {

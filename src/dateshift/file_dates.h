@@ -22,7 +22,4 @@ std::optional<FileDates> readFileDates(const std::string& path, PosixError* erro
 // Sets the modification date alone, following symbolic links, to the nanosecond.
 std::optional<PosixError> setModifiedDate(const std::string& path, const Timestamp& date);
 
-// The last path component; "/" for the root.
-std::string lastPathComponent(const std::string& path);
-
 }  // namespace quorvel::DateShiftEngine

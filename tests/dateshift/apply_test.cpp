@@ -88,6 +88,19 @@ TEST_F(ApplyTest, FileDatesAreShiftedWhateverBecomesOfExifTool) {
     }
 }
 
+TEST_F(ApplyTest, SetAccessDateTouchesNothingElseAndReportsTheSystemError) {
+    const std::string file = makeFile("file");
+    const Timestamp wanted{-1, 750'000'000};  // before 1970, to the nanosecond
+    EXPECT_FALSE(setAccessDate(file, wanted).has_value());
+    EXPECT_EQ(statDates(file).accessed, wanted);
+    EXPECT_EQ(statDates(file).modified, oldModified);
+
+    const auto error = setAccessDate(folder / "gone", wanted);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, ENOENT);
+    EXPECT_EQ(error->description, "Could not set accessed date");
+}
+
 // A user attribute can be planted on any file system; it must not pass for a creation date.
 TEST_F(ApplyTest, NeverClaimsACreationDateItCouldNotSet) {
     const std::string file = makeFile("planted");
