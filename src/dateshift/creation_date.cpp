@@ -20,8 +20,6 @@ constexpr unsigned long smb2Magic = 0xFE534D42;
 constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
 constexpr std::int64_t ticksPerSecond = 10'000'000;
 
-using FileTime = std::array<unsigned char, 8>;
-
 // The attribute that carries this file's creation date, or nullptr when there is none. A user
 // attribute can be written on any file system, so the CIFS one is trusted only on a CIFS mount;
 // the ntfs-3g one exists only where ntfs-3g serves it.
@@ -37,8 +35,11 @@ const char* creationAttribute(const std::string& path) {
     return nullptr;
 }
 
+}  // namespace
+
 std::optional<FileTime> fileTimeFrom(const Timestamp& date) {
-    if (date.seconds < -secondsFrom1601To1970) return std::nullopt;
+    constexpr std::int64_t latest = static_cast<std::int64_t>(UINT64_MAX / ticksPerSecond) - secondsFrom1601To1970 - 1;
+    if (date.seconds < -secondsFrom1601To1970 || date.seconds > latest) return std::nullopt;
     auto ticks = static_cast<std::uint64_t>(date.seconds + secondsFrom1601To1970) * ticksPerSecond +
                  static_cast<std::uint64_t>(date.nanoseconds / 100);
     FileTime bytes{};
@@ -49,7 +50,20 @@ std::optional<FileTime> fileTimeFrom(const Timestamp& date) {
     return bytes;
 }
 
-}  // namespace
+Timestamp timestampFromFileTime(const FileTime& bytes) {
+    std::uint64_t ticks = 0;
+    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) ticks = (ticks << 8) | *byte;
+    const auto seconds = static_cast<std::int64_t>(ticks / ticksPerSecond) - secondsFrom1601To1970;
+    return {seconds, static_cast<std::int32_t>(ticks % ticksPerSecond * 100)};
+}
+
+std::optional<Timestamp> readCreationAttribute(const std::string& path) {
+    const char* attribute = creationAttribute(path);
+    FileTime bytes{};
+    if (attribute == nullptr || getxattr(path.c_str(), attribute, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return std::nullopt;
+    return timestampFromFileTime(bytes);
+}
 
 bool canSetCreationDate(const std::string& path) { return creationAttribute(path) != nullptr; }
 

@@ -1,3 +1,4 @@
+#include "creation_date.h"
 #include "date_shift_engine.h"
 #include "file_dates.h"
 
@@ -42,7 +43,8 @@ std::optional<FileDates> readFileDates(const std::string& path, PosixError* erro
         return std::nullopt;
     }
     FileDates dates;
-    dates.created = (info.stx_mask & STATX_BTIME) ? timestampFrom(info.stx_btime) : Timestamp::now();
+    if (info.stx_mask & STATX_BTIME) dates.created = timestampFrom(info.stx_btime);
+    else dates.created = readCreationAttribute(path).value_or(Timestamp::now());
     dates.modified = (info.stx_mask & STATX_MTIME) ? timestampFrom(info.stx_mtime) : dates.created;
     dates.accessed = (info.stx_mask & STATX_ATIME) ? timestampFrom(info.stx_atime) : dates.modified;
     return dates;

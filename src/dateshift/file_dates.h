@@ -16,7 +16,8 @@ struct FileDates {
 };
 
 // Follows symbolic links. A date the file system does not report falls back to the one before
-// it (created to the moment of reading, modified to created, accessed to modified).
+// it (created to its creation attribute, else the moment of reading; modified to created;
+// accessed to modified).
 std::optional<FileDates> readFileDates(const std::string& path, PosixError* error = nullptr);
 
 // Sets the modification date alone, following symbolic links, to the nanosecond.
