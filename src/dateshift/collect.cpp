@@ -28,8 +28,10 @@ std::string expandTilde(const std::string& path) {
     return home == "/" && path.size() > 1 ? path.substr(1) : home + path.substr(1);
 }
 
+// "dir", "dir/" and "dir//" all give "dir/name"; the root gives "/name".
 std::string joined(const std::string& folder, const char* name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    const std::size_t end = folder.find_last_not_of('/');
+    return (end == std::string::npos ? std::string() : folder.substr(0, end + 1)) + "/" + name;
 }
 
 struct FolderCloser {

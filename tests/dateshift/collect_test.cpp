@@ -40,7 +40,7 @@ protected:
 
 TEST_F(CollectTest, WalksHiddenFilesKeepsFileLinksAndNeverFollowsFolderLinks) {
     EXPECT_THAT(collect({root}), UnorderedElementsAreArray(rootFiles()));
-    EXPECT_THAT(collect({root + "/"}), UnorderedElementsAreArray(rootFiles()));
+    EXPECT_THAT(collect({root + "//"}), UnorderedElementsAreArray(rootFiles()));
     EXPECT_TRUE(collect({root + "/empty"}).empty());
     EXPECT_TRUE(collect({root + "/dangling", scratch / "missing"}).empty());
     // A link to a folder given by the user is walked like the folder.
