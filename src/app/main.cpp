@@ -1,5 +1,6 @@
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
+#include "selfcheck/self_test.h"
 
 #include <QApplication>
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
 
     switch (choice.mode) {
     case quorvel::RunMode::editorSelfTest:
-        return notBuiltYet("the editor self-test");
+        return quorvel::SelfTest::run(QString::fromStdString(choice.operand));
     case quorvel::RunMode::dateShiftSelfTest:
         return quorvel::DateShiftSelfTest::run();
     case quorvel::RunMode::uiSnapshot:
