@@ -9,27 +9,67 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+
+#include <sys/resource.h>
 
 namespace quorvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Files per second of wall-clock time, and per second of processor time spent by this process
+// and the children it waited for; the second stays comparable when other work shares the machine.
+struct Rates {
+    double wall = 0;
+    double processor = 0;
+};
+
 struct FileSet {
     std::string name;
     std::vector<std::string> paths;
     std::vector<std::string> exiftoolArguments;  // reads the dates a snapshot reads
-    double exiftoolFilesPerSecond = 0;
-    double snapshotFilesPerSecond = 0;
+    Rates exiftool;
+    Rates snapshot;
 };
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double processorSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime}) {
+            total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        }
+    }
+    return total;
+}
+
+// Times `work` over every iteration and reports the rates as counters.
+template <typename Work>
+Rates measure(benchmark::State& state, std::size_t files, Work work) {
+    double wall = 0;
+    double processor = 0;
+    double done = 0;
+    for (auto _ : state) {
+        const auto wallStart = Clock::now();
+        const double processorStart = processorSeconds();
+        work();
+        wall += std::chrono::duration<double>(Clock::now() - wallStart).count();
+        processor += processorSeconds() - processorStart;
+        done += static_cast<double>(files);
+    }
+    const Rates rates{done / wall, done / processor};
+    state.counters["files_per_s"] = rates.wall;
+    state.counters["files_per_cpu_s"] = rates.processor;
+    return rates;
 }
 
 FileSet makeSet(const ScratchFolder& folder, const std::string& name, const std::string& sample,
                 const std::string& extension, int count, std::vector<std::string> dateTags) {
-    FileSet set{name, copiesOf(folder / sample, folder.path(), name, extension, count), {}};
+    FileSet set;
+    set.name = name;
+    set.paths = copiesOf(folder / sample, folder.path(), name, extension, count);
     std::string list;
     for (const std::string& path : set.paths) list += path + "\n";
     const std::string listFile = folder / (name + ".args");
@@ -58,16 +98,9 @@ FileSet makeMovies(const ScratchFolder& folder) {
 }
 
 void exiftoolRead(benchmark::State& state, FileSet& set) {
-    double seconds = 0;
-    std::int64_t files = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    set.exiftool = measure(state, set.paths.size(), [&] {
         benchmark::DoNotOptimize(runToolOrExit("/usr/bin/exiftool", set.exiftoolArguments, "/"));
-        seconds += secondsSince(start);
-        files += static_cast<std::int64_t>(set.paths.size());
-    }
-    set.exiftoolFilesPerSecond = static_cast<double>(files) / seconds;
-    state.counters["files_per_s"] = set.exiftoolFilesPerSecond;
+    });
 }
 
 void snapshotAll(benchmark::State& state, FileSet& set) {
@@ -79,27 +112,23 @@ void snapshotAll(benchmark::State& state, FileSet& set) {
             return;
         }
     }
-    double seconds = 0;
-    std::int64_t files = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    set.snapshot = measure(state, set.paths.size(), [&] {
         for (const std::string& path : set.paths) benchmark::DoNotOptimize(DateShiftEngine::snapshot(path));
-        seconds += secondsSince(start);
-        files += static_cast<std::int64_t>(set.paths.size());
-    }
-    set.snapshotFilesPerSecond = static_cast<double>(files) / seconds;
-    state.counters["files_per_s"] = set.snapshotFilesPerSecond;
-    if (set.exiftoolFilesPerSecond > 0) {
-        state.counters["exiftool_files_per_s"] = set.exiftoolFilesPerSecond;
-        state.counters["times_faster"] = set.snapshotFilesPerSecond / set.exiftoolFilesPerSecond;
+    });
+    if (set.exiftool.wall > 0) {
+        state.counters["times_faster"] = set.snapshot.wall / set.exiftool.wall;
+        state.counters["times_faster_cpu"] = set.snapshot.processor / set.exiftool.processor;
     }
 }
 
 void printSummary(const FileSet& set) {
-    if (set.snapshotFilesPerSecond <= 0 || set.exiftoolFilesPerSecond <= 0) return;
-    std::printf("%-5s %5zu files: snapshot %9.0f files/s, exiftool -j %7.0f files/s, %.0f times faster\n",
-                set.name.c_str(), set.paths.size(), set.snapshotFilesPerSecond, set.exiftoolFilesPerSecond,
-                set.snapshotFilesPerSecond / set.exiftoolFilesPerSecond);
+    if (set.snapshot.wall <= 0 || set.exiftool.wall <= 0) return;
+    std::printf("%-4s %4zu files, wall clock: snapshot %6.0f files/s, exiftool -j %4.0f files/s, %4.0f times faster\n",
+                set.name.c_str(), set.paths.size(), set.snapshot.wall, set.exiftool.wall,
+                set.snapshot.wall / set.exiftool.wall);
+    std::printf("%-4s %4zu files, processor:  snapshot %6.0f files/s, exiftool -j %4.0f files/s, %4.0f times faster\n",
+                set.name.c_str(), set.paths.size(), set.snapshot.processor, set.exiftool.processor,
+                set.snapshot.processor / set.exiftool.processor);
 }
 
 }  // namespace
