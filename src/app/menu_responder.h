@@ -1,0 +1,47 @@
+#pragma once
+
+#include <span>
+
+namespace quorvel {
+
+// The commands the main menu sends. The first group is the program's own (the application delegate
+// answers newCapture and newDateShift, the editor window the rest); the others are the standard
+// commands that windows, text widgets and the application answer.
+enum class MenuAction : int {
+    newCapture,
+    newDateShift,
+    saveDocument,
+    saveDocumentAs,
+    copyImage,
+    clearAnnotations,
+    selectTool,
+    undo,
+    redo,
+    zoomIn,
+    zoomOut,
+    zoomActual,
+    orderFrontStandardAboutPanel,
+    hide,
+    terminate,
+    performClose,
+    cut,
+    copy,
+    paste,
+    selectAll,
+    performMiniaturize,
+    arrangeInFront,
+};
+
+// Something that can receive menu commands. A command goes to the first responder in the chain that
+// implements it; `tag` is the menu item's tag, which only selectTool reads.
+class MenuResponder {
+public:
+    virtual ~MenuResponder() = default;
+    virtual bool respondsTo(MenuAction action) const = 0;
+    virtual void perform(MenuAction action, int tag) = 0;
+};
+
+// The first responder of `chain` (null entries are skipped) that implements `action`, or null.
+MenuResponder* firstResponder(std::span<MenuResponder* const> chain, MenuAction action);
+
+}  // namespace quorvel
