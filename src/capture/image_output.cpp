@@ -31,6 +31,8 @@ std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, 
     prepared.setDotsPerMeterX(resolution);
     prepared.setDotsPerMeterY(resolution);
     QByteArray bytes;
+    // Uncompressed TIFF is as large as the pixels; room for them up front saves copying as it grows.
+    bytes.reserve(prepared.sizeInBytes() + (1 << 16));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);

@@ -10,11 +10,14 @@ bool isOpaque(const QImage& image) {
         image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBA8888_Premultiplied;
     const QImage rgba = bytesAreRgba ? image : image.convertToFormat(QImage::Format_RGBA8888);
     for (int y = 0; y < rgba.height(); ++y) {
+        // A whole row at a time, without branches, so that the loop vectorizes.
         const uchar* row = rgba.constScanLine(y);
+        uchar alpha = 255;
         for (int x = 0; x < rgba.width(); ++x) {
-            if (row[4 * x + 3] != 255) {
-                return false;
-            }
+            alpha &= row[4 * x + 3];
+        }
+        if (alpha != 255) {
+            return false;
         }
     }
     return true;
