@@ -1,0 +1,66 @@
+#include "dateshift/window/date_shift_cell_delegate.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace quorvel {
+namespace {
+
+// Sizes in points are logical pixels, as everywhere in the program.
+constexpr int textSize = 11;
+
+bool digitsOfEqualWidth(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero) return false;
+    }
+    return true;
+}
+
+// The desktop's own font where its digits already have equal widths (as in most sans fonts);
+// otherwise the fixed-width system font, whose digits always do.
+QFont tabularDigitsFont() {
+    QFont font = QApplication::font();
+    font.setPixelSize(textSize);
+    font.setWeight(QFont::Normal);
+    if (digitsOfEqualWidth(font)) return font;
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(textSize);
+    return font;
+}
+
+}  // namespace
+
+DateShiftCellDelegate::DateShiftCellDelegate(QObject* parent) : QStyledItemDelegate(parent), font_(tabularDigitsFont()) {}
+
+void DateShiftCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    // The style draws the background, selection and focus; the text is drawn here, in its place.
+    cell.text.clear();
+    const QStyle* style = cell.widget != nullptr ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+
+    const QRect area = cell.rect.adjusted(inset, 0, -inset, 0);
+    const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (cell.state & QStyle::State_Active) ? QPalette::Active
+                                                                             : QPalette::Inactive;
+    const QPalette::ColorRole role = (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setFont(font_);
+    painter->setPen(cell.palette.color(group, role));
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(font_).elidedText(text, Qt::ElideMiddle, area.width()));
+    painter->restore();
+}
+
+QSize DateShiftCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    return {QFontMetrics(font_).horizontalAdvance(text) + 2 * inset, option.rect.height()};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/date_shift_records.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// One listed file as the table shows it.
+struct DateShiftRow {
+    FileDateSnapshot snapshot;
+    // Whether the file's file system lets its creation date change at all.
+    bool creationSettable = false;
+};
+
+struct DateShiftColumn {
+    std::string_view id;
+    std::string_view title;
+    int width;
+};
+
+inline constexpr std::array<DateShiftColumn, 7> dateShiftColumns{{
+    {"file", "File", 180},
+    {"finder", "Finder Date", 170},
+    {"finderNew", "Finder (new)", 170},
+    {"created", "Created", 120},
+    {"createdNew", "Created (new)", 120},
+    {"modified", "Modified", 120},
+    {"modifiedNew", "Modified (new)", 120},
+}};
+
+// Reads every file in order, leaving out those whose dates cannot be read. `progress` hears how
+// many files are done after each one.
+std::vector<DateShiftRow> readRows(const std::vector<std::string>& files, const std::function<void(std::size_t)>& progress);
+
+// The text of the column `id` for one row, the new dates moved by the offset where chosen.
+std::string cellText(std::string_view id, const DateShiftRow& row, const DateShiftOffset& offset,
+                     const DateShiftTargets& targets);
+
+}  // namespace quorvel

@@ -1,0 +1,43 @@
+#include "dateshift/window/date_shift_table_model.h"
+
+namespace quorvel {
+namespace {
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+void DateShiftTableModel::setRows(std::vector<DateShiftRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void DateShiftTableModel::setPreview(const DateShiftOffset& offset, const DateShiftTargets& targets) {
+    offset_ = offset;
+    targets_ = targets;
+    // Selection and scroll position stay; only the painted cells are asked again.
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+int DateShiftTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int DateShiftTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(dateShiftColumns.size());
+}
+
+QVariant DateShiftTableModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    return QString::fromStdString(cellText(dateShiftColumns[static_cast<std::size_t>(index.column())].id, row, offset_, targets_));
+}
+
+QVariant DateShiftTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    return fromView(dateShiftColumns[static_cast<std::size_t>(section)].title);
+}
+
+}  // namespace quorvel

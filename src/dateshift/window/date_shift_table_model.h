@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/window/date_shift_rows.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace quorvel {
+
+// The listed files with their dates now and, under the chosen offset and targets, afterwards.
+class DateShiftTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    const std::vector<DateShiftRow>& rows() const { return rows_; }
+    // Replaces every row, as after the files were read again.
+    void setRows(std::vector<DateShiftRow> rows);
+    // Changes what the new-date columns show; the files are not read again.
+    void setPreview(const DateShiftOffset& offset, const DateShiftTargets& targets);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<DateShiftRow> rows_;
+    DateShiftOffset offset_;
+    DateShiftTargets targets_;
+};
+
+}  // namespace quorvel

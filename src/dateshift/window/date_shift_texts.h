@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/date_shift_records.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// The words the Date Shift window shows: its labels, status lines and alerts.
+namespace quorvel::DateShiftTexts {
+
+inline constexpr const char* windowTitle = "Quorvel — Date Shift";
+inline constexpr const char* initialCount = "0 files — drop files here";
+inline constexpr const char* initialStatus =
+    "Finder Date for photos/video is often embedded Date taken, not Created. Check that box.";
+inline constexpr const char* cleared = "Cleared.";
+inline constexpr const char* alertMessage = "Quorvel";
+inline constexpr const char* confirmMessage = "Apply offset";
+inline constexpr const char* confirmButton = "Apply";
+inline constexpr const char* cancelButton = "Cancel";
+inline constexpr const char* pickerTitle = "Select files to offset";
+
+// "3 files — drop more here", "1 file — drop more here".
+std::string count(std::size_t files);
+// "Added 2. Live preview updates as you change the offset."
+std::string added(std::size_t paths);
+// "Could not read 2 file(s)."
+std::string couldNotRead(std::size_t files);
+// "3 files — live preview +1d 0h 0m → Embedded, Created, Modified"
+std::string livePreview(std::size_t files, const DateShiftOffset& offset, const DateShiftTargets& targets);
+
+// Why Apply cannot go ahead, checked in a fixed order; nothing when it can. The zero check looks
+// at the three fields, not at their net total.
+std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset& offset, const DateShiftTargets& targets,
+                                        bool exiftoolFound);
+// The question asked before anything is changed.
+std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool embedded);
+
+// The status line after Apply. Where creation dates could not be set, it says how many and why.
+std::string done(const DateShiftApplyResult& result);
+// The alert after Apply: ExifTool's own message, else the failure count; nothing when all went well.
+std::optional<std::string> applyAlert(const DateShiftApplyResult& result);
+
+}  // namespace quorvel::DateShiftTexts

@@ -1,0 +1,156 @@
+#include "dateshift/date_shift_engine.h"
+#include "window_fixture.h"
+
+#include <QPushButton>
+
+#include <filesystem>
+
+namespace quorvel {
+namespace {
+
+constexpr std::int64_t day = 86400;
+
+TEST_F(DateShiftWindowTest, RefusesInOrderAndChangesNothing) {
+    const auto apply = [&] { find<QPushButton>("applyButton")->click(); };
+    apply();  // nothing listed, no box ticked, zero offset: the first test speaks
+    const std::string file = makeFile("file.txt");
+    controller->importPaths({file});
+    for (const char* box : {"createdBox", "modifiedBox", "embeddedBox"}) find<QCheckBox>(box)->setChecked(false);
+    apply();
+    find<QCheckBox>("embeddedBox")->setChecked(true);
+    apply();
+    type("daysField", "1");
+    apply();  // ExifTool is nowhere
+
+    ASSERT_EQ(dialogs->alerts.size(), 4u);
+    const char* expected[] = {
+        "Select or drop files first.",
+        "Pick at least one timestamp to change.",
+        "Offset is zero — nothing to do.",
+        "Embedded media dates need ExifTool inside the app bundle. Reinstall Quorvel, or uncheck that box to shift "
+        "Finder timestamps only.",
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialogs->alerts[i].message, "Quorvel");
+        EXPECT_EQ(dialogs->alerts[i].informativeText, QString::fromUtf8(expected[i]));
+    }
+    EXPECT_TRUE(dialogs->questions.empty());
+    EXPECT_EQ(statDates(file).modified, oldModified);
+}
+
+TEST_F(DateShiftWindowTest, FieldsThatCancelOutStillPassTheZeroTest) {
+    controller->importPaths({makeFile("file.txt")});
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    type("daysField", "1");
+    type("hoursField", "-24");
+    dialogs->confirmAnswer = false;
+    find<QPushButton>("applyButton")->click();
+    EXPECT_TRUE(dialogs->alerts.empty());
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].informativeText, "Shift 1 file(s) by +1d -24h 0m?");
+}
+
+TEST_F(DateShiftWindowTest, ConfirmationNamesTheEmbeddedDatesOnlyWhenTheyShiftAndCancelChangesNothing) {
+    exiftool = "/usr/bin/true";  // found; never run, since every answer here is Cancel
+    const std::string first = makeFile("a.txt");
+    controller->importPaths({first, makeFile("b.txt")});
+    type("daysField", "-1");
+    dialogs->confirmAnswer = false;
+    find<QPushButton>("applyButton")->click();
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    find<QPushButton>("applyButton")->click();
+
+    ASSERT_EQ(dialogs->questions.size(), 2u);
+    EXPECT_EQ(dialogs->questions[0].message, "Apply offset");
+    EXPECT_EQ(dialogs->questions[0].informativeText,
+              "Shift 2 file(s) by -1d 0h 0m?\n\nEmbedded Date taken / Media created will also shift (this is what Finder "
+              "Date shows for camera photos and video).");
+    EXPECT_EQ(dialogs->questions[1].informativeText, "Shift 2 file(s) by -1d 0h 0m?");
+    EXPECT_EQ(dialogs->buttons, (QStringList{"Apply", "Cancel"}));
+    EXPECT_EQ(statDates(first).modified, oldModified);
+    EXPECT_TRUE(dialogs->alerts.empty());
+}
+
+TEST_F(DateShiftWindowTest, ApplyMovesTheDatesOnDiskAndShowsThemInTheTable) {
+    const std::vector<std::string> files = {makeFile("a.txt"), makeFile("b.txt"), makeFile("c.txt")};
+    controller->importPaths(files);
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    find<QCheckBox>("createdBox")->setChecked(false);
+    type("daysField", "1");
+
+    find<QPushButton>("applyButton")->click();
+
+    EXPECT_EQ(status(), "Done: 3 updated, 0 failed. Refresh Finder if Date looks stale.");
+    EXPECT_TRUE(dialogs->alerts.empty());
+    for (const std::string& file : files) EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(day));
+    EXPECT_EQ(cell(0, "modified"), "2023-11-15 23:13");
+    EXPECT_EQ(cell(0, "modifiedNew"), "2023-11-16 23:13");
+    EXPECT_EQ(controller->files(), files);  // applying keeps the list
+}
+
+TEST_F(DateShiftWindowTest, TheStatusLineSaysWhichCreationDatesStayedAndWhy) {
+    const std::string file = makeFile("a.txt");
+    if (DateShiftEngine::canSetCreationDate(file)) GTEST_SKIP() << "this file system can set creation dates";
+    controller->importPaths({file, makeFile("b.txt")});
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    type("minutesField", "5");
+    EXPECT_EQ(cell(0, "createdNew"), "(can't change)");
+
+    find<QPushButton>("applyButton")->click();
+
+    EXPECT_EQ(status(), "Done: 2 updated, 0 failed. Refresh Finder if Date looks stale. Created left unchanged on 2 "
+                        "file(s): their file system cannot change it.");
+    EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(300));
+    EXPECT_TRUE(dialogs->alerts.empty());
+}
+
+TEST_F(DateShiftWindowTest, FilesThatFailAreCountedAndSummedUpInAnAlert) {
+    const std::string kept = makeFile("kept.txt"), gone = makeFile("gone.txt"), last = makeFile("last.txt");
+    controller->importPaths({kept, gone, last});
+    std::filesystem::remove(gone);
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    find<QCheckBox>("createdBox")->setChecked(false);
+    type("hoursField", "2");
+
+    find<QPushButton>("applyButton")->click();
+
+    EXPECT_EQ(status(), "Done: 2 updated, 1 failed. Refresh Finder if Date looks stale.");
+    ASSERT_EQ(dialogs->alerts.size(), 1u);
+    EXPECT_EQ(dialogs->alerts[0].message, "Quorvel");
+    EXPECT_EQ(dialogs->alerts[0].informativeText, "2 updated, 1 failed (permissions or locked files).");
+    EXPECT_EQ(statDates(last).modified, oldModified.plusSeconds(7200));
+}
+
+TEST_F(DateShiftWindowTest, AnExifToolErrorIsShownWhileTheFileDatesAreStillShifted) {
+    const std::string failing = folder / "failing-exiftool";
+    writeText(failing, "print STDERR \"Error: broken\\n\"; exit 2;\n");
+    exiftool = failing;
+    const std::string file = makeFile("a.txt");
+    controller->importPaths({file});
+    find<QCheckBox>("createdBox")->setChecked(false);
+    type("daysField", "3");
+
+    find<QPushButton>("applyButton")->click();
+
+    EXPECT_EQ(status(), "Done: 1 updated, 0 failed. Refresh Finder if Date looks stale.");
+    ASSERT_EQ(dialogs->alerts.size(), 1u);
+    EXPECT_EQ(dialogs->alerts[0].informativeText, "Error: broken");
+    EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(3 * day));
+}
+
+TEST_F(DateShiftWindowTest, EmbeddedDatesShiftThroughExifTool) {
+    exiftool = DateShiftEngine::resolvedExiftoolPath();
+    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    const std::string photo = makePhoto("photo.jpg");
+    controller->importPaths({photo});
+    type("daysField", "-2");
+
+    find<QPushButton>("applyButton")->click();
+
+    EXPECT_TRUE(dialogs->alerts.empty()) << dialogs->alerts[0].informativeText.toStdString();
+    EXPECT_EQ(cell(0, "finder"), "2024-03-13 14:30 (Date taken)");
+    EXPECT_EQ(cell(0, "modified"), "2023-11-12 23:13");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,126 @@
+#include "dateshift/date_shift_engine.h"
+#include "window_fixture.h"
+
+#include <filesystem>
+#include <set>
+
+namespace quorvel {
+namespace {
+
+const QString livePreviewOfThree = QStringLiteral("3 files — live preview +0d 0h 0m → Embedded, Created, Modified");
+
+TEST_F(DateShiftWindowTest, ImportExpandsFoldersListsEachFileOnceAndSaysHowManyWereAdded) {
+    EXPECT_EQ(count(), "0 files — drop files here");
+    EXPECT_EQ(status(), "Finder Date for photos/video is often embedded Date taken, not Created. Check that box.");
+    const std::string single = makeFile("single.txt");
+    controller->importPaths({single});
+    EXPECT_EQ(count(), "1 file — drop more here");
+    EXPECT_EQ(status(), "Added 1. Live preview updates as you change the offset.");
+
+    std::filesystem::create_directories(folder / "album/sub");
+    const std::string a = makeFile("album/a.txt"), hidden = makeFile("album/.hidden"), c = makeFile("album/sub/c.txt");
+    controller->importPaths({folder / "album", a, single, folder / "nothing here"});
+    EXPECT_EQ(count(), "4 files — drop more here");
+    EXPECT_EQ(status(), "Added 3. Live preview updates as you change the offset.");
+    ASSERT_EQ(controller->files().size(), 4u);
+    EXPECT_EQ(controller->files()[0], single);
+    EXPECT_EQ(std::set<std::string>(controller->files().begin() + 1, controller->files().end()),
+              (std::set<std::string>{a, hidden, c}));
+    EXPECT_EQ(table()->rowCount(), 4);
+
+    // Nothing new: no word about added files, only what refreshing says.
+    controller->importPaths({a, single});
+    EXPECT_EQ(status(), "4 files — live preview +0d 0h 0m → Embedded, Created, Modified");
+    controller->importPaths({folder / "nothing here"});
+    EXPECT_EQ(count(), "4 files — drop more here");
+    EXPECT_EQ(table()->rowCount(), 4);
+}
+
+TEST_F(DateShiftWindowTest, FilesThatCannotBeReadStayListedButLeaveTheTable) {
+    const std::string kept = makeFile("kept.txt"), gone = makeFile("gone.txt"), also = makeFile("also.txt");
+    controller->importPaths({kept, gone, also});
+    EXPECT_EQ(status(), "Added 3. Live preview updates as you change the offset.");
+    std::filesystem::remove(gone);
+    std::filesystem::remove(also);
+
+    controller->importPaths({folder / "nothing here"});  // reads the list again
+
+    EXPECT_EQ(status(), "Could not read 2 file(s).");
+    EXPECT_EQ(count(), "3 files — drop more here");
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(cell(0, "file"), "kept.txt");
+}
+
+TEST_F(DateShiftWindowTest, TypingADigitMovesEveryNewDateBeforeTheFieldIsLeft) {
+    const std::string photo = makePhoto("photo.jpg"), plain = makeFile("plain.txt"), third = makeFile("third.txt");
+    controller->importPaths({photo, plain, third});
+    const bool creationSettable = DateShiftEngine::canSetCreationDate(photo);
+    EXPECT_EQ(cell(0, "file"), "photo.jpg");
+    EXPECT_EQ(cell(0, "finder"), "2024-03-15 14:30 (Date taken)");
+    EXPECT_EQ(cell(0, "modified"), "2023-11-14 23:13");
+    EXPECT_EQ(cell(1, "finder"), "(none)");
+    EXPECT_EQ(cell(1, "finderNew"), "(no date)");
+
+    type("daysField", "2");
+
+    EXPECT_EQ(controller->offset(), (DateShiftOffset{2, 0, 0}));
+    EXPECT_EQ(status(), "3 files — live preview +2d 0h 0m → Embedded, Created, Modified");
+    EXPECT_EQ(cell(0, "finderNew"), "2024-03-17 14:30 (Date taken)");
+    EXPECT_EQ(cell(0, "modifiedNew"), "2023-11-16 23:13");
+    const std::string created = DateShiftEngine::stamp(controller->snapshots()[0].snapshot.created.plusSeconds(2 * 86400));
+    EXPECT_EQ(cell(0, "createdNew").toStdString(), creationSettable ? created : "(can't change)");
+    EXPECT_EQ(cell(1, "finderNew"), "(no date)");
+
+    type("hoursField", "-5");
+    type("minutesField", "30");
+    EXPECT_EQ(status(), "3 files — live preview +2d -5h 30m → Embedded, Created, Modified");
+    EXPECT_EQ(cell(0, "modifiedNew"), "2023-11-16 18:43");
+}
+
+TEST_F(DateShiftWindowTest, EachCheckboxEmptiesOnlyItsOwnNewColumn) {
+    controller->importPaths({makePhoto("photo.jpg"), makeFile("plain.txt")});
+    type("daysField", "1");
+    const struct {
+        const char* box;
+        const char* column;
+        const char* summary;
+    } cases[] = {
+        {"embeddedBox", "finderNew", "Created, Modified"},
+        {"createdBox", "createdNew", "Embedded, Modified"},
+        {"modifiedBox", "modifiedNew", "Embedded, Created"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* box = find<QCheckBox>(c.box);
+        box->setChecked(false);
+        EXPECT_EQ(status(), QStringLiteral("2 files — live preview +1d 0h 0m → ") + QString::fromLatin1(c.summary));
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(cell(row, c.column), "");
+            for (const char* other : {"finderNew", "createdNew", "modifiedNew"}) {
+                if (std::string_view(other) != c.column) {
+                    EXPECT_NE(cell(row, other), "") << other;
+                }
+            }
+        }
+        box->setChecked(true);
+    }
+    find<QCheckBox>("accessedBox")->setChecked(true);
+    EXPECT_EQ(status(), "2 files — live preview +1d 0h 0m → Embedded, Created, Modified, Accessed");
+}
+
+TEST_F(DateShiftWindowTest, OffsetFieldsAdmitOnlyWholeNumbersWithinTheirLimits) {
+    auto* days = find<QLineEdit>("daysField");
+    EXPECT_EQ(days->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    type("daysField", "12x3456");  // the letter and the sixth digit are refused
+    EXPECT_EQ(days->text(), "12345");
+    EXPECT_EQ(controller->offset().days, 12345);
+    type("daysField", "-");
+    EXPECT_EQ(controller->offset().days, 0);  // a lone minus sign is no number yet
+    emit days->editingFinished();
+    EXPECT_EQ(days->text(), "0");
+    type("daysField", "-99999");
+    EXPECT_EQ(controller->offset().days, -99999);
+}
+
+}  // namespace
+}  // namespace quorvel

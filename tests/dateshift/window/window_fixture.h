@@ -1,0 +1,122 @@
+#pragma once
+
+#include "dateshift/window/date_shift_rows.h"
+#include "dateshift/window/date_shift_window_controller.h"
+#include "local_zone.h"
+#include "media_fixtures.h"
+#include "scratch_folder.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace quorvel {
+
+// Failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+// Answers the window's questions the way a test tells it to, and remembers what was asked.
+class FakeDialogs : public DateShiftDialogs {
+public:
+    struct Shown {
+        QString message;
+        QString informativeText;
+    };
+
+    void inform(QWidget*, const QString& message, const QString& informativeText) override {
+        alerts.push_back({message, informativeText});
+    }
+    bool confirm(QWidget*, const QString& message, const QString& informativeText, const QString& confirmButton,
+                 const QString& cancelButton) override {
+        questions.push_back({message, informativeText});
+        buttons = {confirmButton, cancelButton};
+        return confirmAnswer;
+    }
+    QStringList chooseFilesAndFolders(QWidget*, const QString& title) override {
+        pickerTitles.push_back(title);
+        return picked;
+    }
+
+    std::vector<Shown> alerts;
+    std::vector<Shown> questions;
+    QStringList buttons;
+    bool confirmAnswer = true;
+    QStringList pickerTitles;
+    QStringList picked;
+};
+
+// 2023-11-14 23:13:20 in Berlin.
+inline constexpr Timestamp oldModified{1700000000, 0};
+
+// A Date Shift window of its own, with fake dialogs, over a scratch folder, in Berlin time.
+class DateShiftWindowTest : public ::testing::Test {
+protected:
+    DateShiftWindowTest() {
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        DateShiftWindowServices services;
+        services.dialogs = std::move(fake);
+        services.findExiftool = [this] { return exiftool; };
+        controller = std::make_unique<DateShiftWindowController>(std::move(services));
+    }
+
+    std::string makeFile(const std::string& name) {
+        const std::string path = folder / name;
+        writeText(path, "content");
+        EXPECT_TRUE(setDates(path, oldModified, oldModified));
+        return path;
+    }
+
+    // A JPEG taken at 2024-03-15 14:30.
+    std::string makePhoto(const std::string& name) {
+        const std::string path = folder / name;
+        EXPECT_TRUE(makeImage(path));
+        writeExif(path, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
+        EXPECT_TRUE(setDates(path, oldModified, oldModified));
+        return path;
+    }
+
+    template <typename Widget>
+    Widget* find(const char* name) const {
+        auto* widget = controller->window()->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Types into a number field over what it holds, key by key.
+    void type(const char* field, const char* text) const {
+        auto* edit = find<QLineEdit>(field);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    QString status() const { return find<QLabel>("statusLabel")->text(); }
+    QString count() const { return find<QLabel>("countLabel")->text(); }
+    QAbstractItemModel* table() const { return find<QAbstractItemView>("table")->model(); }
+
+    QString cell(int row, std::string_view id) const {
+        for (std::size_t column = 0; column < dateShiftColumns.size(); ++column) {
+            if (dateShiftColumns[column].id == id) return table()->index(row, static_cast<int>(column)).data().toString();
+        }
+        ADD_FAILURE() << "no column " << id;
+        return {};
+    }
+
+    BerlinTime zone;
+    ScratchFolder folder;
+    FakeDialogs* dialogs = nullptr;
+    std::optional<std::string> exiftool;
+    std::unique_ptr<DateShiftWindowController> controller;
+};
+
+}  // namespace quorvel
