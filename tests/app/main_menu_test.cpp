@@ -1,6 +1,7 @@
 #include "app/main_menu_builder.h"
 #include "app/menu_responder.h"
 #include "app/responder_chain.h"
+#include "../support/menu_lookup.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,10 @@
 
 namespace quorvel {
 namespace {
+
+using testing_support::menuTitled;
+
+QAction* item(QMenu* menu, const QString& title) { return testing_support::menuItem(menu, title); }
 
 // Answers a fixed set of commands and records what reaches it.
 class RecordingResponder : public MenuResponder {
@@ -55,32 +60,12 @@ protected:
         return window;
     }
 
-    static QMenu* menuTitled(QMainWindow& window, const QString& title) {
-        for (QAction* top : window.menuBar()->actions()) {
-            if (top->menu() != nullptr && top->menu()->title() == title) {
-                return top->menu();
-            }
-        }
-        return nullptr;
-    }
-
-    static QAction* item(QMenu* menu, const QString& title) {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == title) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
-
     // Whether each titled item of `menu` is enabled while the menu is open.
     static std::vector<bool> enabledWhileOpen(QMenu* menu, const std::vector<QString>& titles) {
-        emit menu->aboutToShow();
         std::vector<bool> enabled;
         for (const QString& title : titles) {
-            enabled.push_back(item(menu, title)->isEnabled());
+            enabled.push_back(testing_support::enabledWhileOpen(menu, title));
         }
-        emit menu->aboutToHide();
         return enabled;
     }
 

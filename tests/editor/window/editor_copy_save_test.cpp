@@ -1,0 +1,172 @@
+#include "editor_window_fixture.h"
+
+#include "capture/image_output.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+namespace quorvel {
+namespace {
+
+using testing_support::filledImage;
+using testing_support::whenModalOpens;
+
+const QColor base(200, 200, 200);
+
+// A home folder of its own with a Desktop, so that saves land where the test can read them.
+class EditorCopySaveTest : public testing_support::EditorWindowFixture {
+protected:
+    EditorCopySaveTest() : savedHome(qgetenv("HOME")), savedConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+        QDir(home.path()).mkpath("Desktop");
+    }
+    ~EditorCopySaveTest() override {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+
+    QString desktop(const QString& name = {}) const { return home.path() + "/Desktop/" + name; }
+
+    static QString toastText() {
+        return HUD::window() != nullptr ? HUD::window()->findChild<QLabel*>()->text() : QString();
+    }
+
+    static QByteArray head(const QString& path, int length) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(length) : QByteArray();
+    }
+
+    // Runs Save As, typing `path` into the dialog's name field; returns the name the dialog proposed.
+    static QString saveAs(EditorWindowController& editor, const QString& path) {
+        QString proposed;
+        whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            proposed = name->text();
+            EXPECT_EQ(dialog->nameFilters().size(), 3);
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            name->setText(path);
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        editor.saveDocumentAs();
+        return proposed;
+    }
+
+    QTemporaryDir home;
+    QByteArray savedHome;
+    QByteArray savedConfig;
+};
+
+const QByteArray pngSignature("\x89PNG", 4);
+const QByteArray jpegSignature("\xFF\xD8\xFF", 3);
+
+TEST_F(EditorCopySaveTest, CopyPutsTheAnnotatedImageOnTheClipboardAndToastsAboveTheWindowsBottomEdge) {
+    EditorWindowController* editor = openEditor(filledImage(200, 100, base), 2);
+    editor->canvas()->annotations.push_back(std::make_shared<Annotation>(
+        Annotation{Annotation::Kind::rectangle, {20, 20}, {120, 80}, SystemColor::blue, 4, 24, ""}));
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+
+    const QImage copied = QImage::fromData(QApplication::clipboard()->mimeData()->data("image/png"));
+    ASSERT_EQ(copied.size(), QSize(200, 100));
+    EXPECT_EQ(copied.pixelColor(20, 50), QColor(0x00, 0x7A, 0xFF));
+    EXPECT_EQ(copied.pixelColor(160, 50), base);
+    EXPECT_EQ(copied.dotsPerMeterX(), qRound(144 / 0.0254));  // 72 × the scale, per inch
+
+    EXPECT_EQ(toastText(), "Copied to clipboard");
+    const QRect frame = editor->frameGeometry();
+    const QRect toast = HUD::window()->geometry();
+    EXPECT_NEAR(toast.center().x(), frame.center().x(), 1);
+    EXPECT_EQ(toast.bottom() + 1, frame.bottom() + 1 - 60 - 24);
+}
+
+TEST_F(EditorCopySaveTest, CopyEndsAnOpenTextEditAndIncludesTheTypedText) {
+    EditorWindowController* editor = openEditor(filledImage(300, 120, base));
+    CanvasView* canvas = editor->canvas();
+    startTyping(*editor, {10, 10});
+    QTest::keyClicks(editor->scrollView(), "WWW");
+    editor->copyImage();
+
+    EXPECT_EQ(canvas->textView(), nullptr);
+    EXPECT_EQ(canvas->annotations.back()->text, "WWW");
+    const QImage copied = QImage::fromData(QApplication::clipboard()->mimeData()->data("image/png"));
+    int inked = 0;
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 10; x < 100; ++x) {
+            inked += copied.pixelColor(x, y) != base ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 50);
+}
+
+TEST_F(EditorCopySaveTest, SaveToDesktopUsesTheSuggestedNameOrTheDefaultOne) {
+    openEditor(filledImage(50, 40), 1, QString("capture"))->saveDocument();
+    EXPECT_TRUE(head(desktop("capture.png"), 4) == pngSignature);
+    EXPECT_EQ(toastText(), "Saved capture.png");
+
+    openEditor(filledImage(50, 40))->saveDocument();
+    const QStringList saved = QDir(desktop()).entryList({"Screenshot *.png"});
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(toastText(), "Saved " + saved.front());
+}
+
+TEST_F(EditorCopySaveTest, SaveAsWritesTheChosenExtensionsFormatAndAdoptsTheName) {
+    EditorWindowController* editor = openEditor(filledImage(50, 40));
+    const QString proposed = saveAs(*editor, home.path() + "/shot.jpg");
+    EXPECT_TRUE(proposed.startsWith("Screenshot ") && proposed.endsWith(".png")) << proposed.toStdString();
+    EXPECT_TRUE(head(home.path() + "/shot.jpg", 3) == jpegSignature);
+    EXPECT_EQ(editor->windowTitle(), "Quorvel Editor — shot.jpg");
+    EXPECT_EQ(editor->suggestedName(), "shot");
+    EXPECT_EQ(toastText(), "Saved shot.jpg");
+
+    editor->saveDocument();
+    editor->saveDocument();
+    EXPECT_TRUE(head(desktop("shot.png"), 4) == pngSignature);
+    EXPECT_TRUE(head(desktop("shot (2).png"), 4) == pngSignature);
+
+    // A name without an image extension is written as PNG under that very name.
+    EXPECT_EQ(saveAs(*editor, home.path() + "/notes.xyz"), "shot.png");
+    EXPECT_TRUE(head(home.path() + "/notes.xyz", 4) == pngSignature);
+    EXPECT_EQ(editor->windowTitle(), "Quorvel Editor — notes.xyz");
+}
+
+TEST_F(EditorCopySaveTest, AFailedWriteShowsTheSystemsErrorAndChangesNothing) {
+    EditorWindowController* editor = openEditor(filledImage(50, 40), 1, QString("before"));
+    QFile blocker(home.path() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QWidget* toastBefore = HUD::window();
+
+    QString alertText;
+    whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        whenModalOpens<QMessageBox>([&](QMessageBox* alert) {
+            alertText = alert->text();
+            alert->accept();
+        });
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(blocker.fileName() + "/shot.png");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    editor->saveDocumentAs();
+
+    EXPECT_FALSE(alertText.isEmpty());
+    EXPECT_EQ(editor->windowTitle(), "Quorvel Editor");
+    EXPECT_EQ(editor->suggestedName(), "before");
+    EXPECT_EQ(HUD::window(), toastBefore);
+}
+
+TEST_F(EditorCopySaveTest, CancellingTheSaveDialogWritesNothing) {
+    EditorWindowController* editor = openEditor(filledImage(50, 40), 1, QString("kept"));
+    whenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    editor->saveDocumentAs();
+    EXPECT_EQ(editor->windowTitle(), "Quorvel Editor");
+    EXPECT_EQ(editor->suggestedName(), "kept");
+}
+
+}  // namespace
+}  // namespace quorvel

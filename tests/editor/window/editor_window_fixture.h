@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/main_menu_builder.h"
+#include "capture/hud.h"
+#include "editor/canvas_scroll_view.h"
+#include "editor/canvas_view.h"
+#include "editor/window/editor_window_controller.h"
+#include "platform/app_activation.h"
+#include "../canvas_fixture.h"
+#include "../../support/menu_lookup.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quorvel::testing_support {
+
+// Editors opened through the real entry point, all closed again after each test. Toasts stay up:
+// their fades are never scheduled here.
+class EditorWindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { MainMenuBuilder::install(); }
+
+    void SetUp() override {
+        HUD::setScheduler([](std::chrono::milliseconds, const std::function<void()>&) {});
+    }
+    void TearDown() override {
+        while (!EditorWindowController::openEditors().empty()) {
+            EditorWindowController::openEditors().back()->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HUD::setScheduler(nullptr);
+    }
+
+    static EditorWindowController* openEditor(const QImage& image = filledImage(200, 100), double scale = 1,
+                                              std::optional<QString> name = std::nullopt) {
+        EditorWindowController* editor = EditorWindowController::open(image, scale, std::move(name));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        return editor;
+    }
+
+    // Starts typing a new text at `at` with the text tool.
+    static void startTyping(EditorWindowController& editor, Point at) {
+        editor.selectTool(static_cast<int>(ToolKind::text));
+        editor.canvas()->mouseDown({at});
+        editor.canvas()->mouseUp({at});
+    }
+};
+
+// Hands the next modal dialog of type Dialog to `handle` once it is up; any other modal dialog is
+// rejected and the test fails, so that nothing is left waiting for a person.
+template <class Dialog>
+void whenModalOpens(std::function<void(Dialog*)> handle) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, handle] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        if (auto* dialog = qobject_cast<Dialog*>(modal)) {
+            handle(dialog);
+        } else {
+            ADD_FAILURE() << "unexpected modal " << modal->metaObject()->className();
+            modal->close();
+        }
+    });
+    poll->start();
+}
+
+}  // namespace quorvel::testing_support
