@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/geometry.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+class QScreen;
+
+namespace quorvel {
+
+class CaptureBackend;
+
+// One captured display.
+struct DisplayShot {
+    uint32_t displayID = 0;
+    QImage image;
+    // Global coordinates, points.
+    Rect frame;
+    double scale = 1;
+    QScreen* screen = nullptr;
+};
+
+enum class ScreenCaptureError { noPermission = 0, noDisplays = 1 };
+
+QString errorDescription(ScreenCaptureError error);
+
+template <typename T>
+using CaptureOutcome = std::variant<T, ScreenCaptureError>;
+
+// Freezes the screen, and tells the user when it cannot.
+namespace ScreenCapturer {
+
+// The X11 backend unless a test put in another.
+CaptureBackend& backend();
+void setBackend(std::shared_ptr<CaptureBackend> backend);
+
+// Asks for the shareable content once, so that the first real capture does not pay for the setup.
+void warmUp();
+
+// Every display, one after another, in the content's order; never an empty list. The grab blocks the
+// calling (main) thread for the few milliseconds it takes.
+CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays();
+
+// All displays are captured; the one whose frame holds `point` (global coordinates) is returned, or
+// the first when none does.
+CaptureOutcome<DisplayShot> captureDisplay(Point point);
+
+// What the user sees when capturing failed, or the translocation alert when the executable runs
+// from a translocated copy.
+void presentPermissionAlert();
+// Quits; there is no permission store to reset on Linux.
+void resetPermissionAndQuit();
+void presentTranslocationAlert();
+
+// Whether the executable runs from a translocated copy ("/AppTranslocation/" in its path).
+bool isTranslocated(const QString& executablePath);
+
+}  // namespace ScreenCapturer
+}  // namespace quorvel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/geometry.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+namespace quorvel {
+
+// One display as the capture service offers it: its number and its size in points.
+struct ShareableDisplay {
+    uint32_t displayID = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// What may be captured: the displays, and the processes whose windows a capture can leave out.
+struct ShareableContent {
+    std::vector<ShareableDisplay> displays;
+    std::vector<int64_t> applicationProcessIDs;
+};
+
+// How one display is captured: the image's size in pixels, the pointer left out, full resolution,
+// no scaling.
+struct ScreenshotConfiguration {
+    int width = 0;
+    int height = 0;
+    bool showsCursor = false;
+    bool bestResolution = true;
+    bool scalesToFit = false;
+};
+
+// A screen of the running application: its number, its frame in global coordinates (points, origin
+// at the bottom-left of the primary display, y up) and its pixels per point.
+struct ScreenDescription {
+    uint32_t number = 0;
+    Rect frame;
+    double scale = 1;
+    QScreen* screen = nullptr;
+};
+
+// The windowing system's side of screen capture. A refused request (no access to the screen at all)
+// is a failed shareableContent().
+class CaptureBackend {
+public:
+    virtual ~CaptureBackend() = default;
+
+    virtual std::optional<ShareableContent> shareableContent() = 0;
+    // One still image of `display`; windows of the processes in `excludedApplications` do not appear.
+    virtual std::optional<QImage> screenshot(const ShareableDisplay& display,
+                                             const std::vector<int64_t>& excludedApplications,
+                                             const ScreenshotConfiguration& configuration) = 0;
+    virtual std::vector<ScreenDescription> screens() = 0;
+};
+
+// The backend of an X11 session; its content request fails when the application has no X11 connection.
+std::unique_ptr<CaptureBackend> makeX11CaptureBackend();
+
+}  // namespace quorvel

@@ -1,0 +1,81 @@
+#include "platform/capture_backend.h"
+
+#include "platform/own_windows_hidden.h"
+#include "platform/screen_numbers.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_screen_grab.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <memory>
+
+namespace quorvel {
+namespace {
+
+// The shared-memory segment stays attached between captures; it is let go before Qt closes the
+// connection it belongs to.
+std::unique_ptr<X11ScreenGrab>& grabber() {
+    static std::unique_ptr<X11ScreenGrab> instance;
+    return instance;
+}
+
+void releaseGrabber() { grabber().reset(); }
+
+X11ScreenGrab* grabberFor(xcb_connection_t* connection) {
+    static xcb_connection_t* owner = nullptr;
+    if (grabber() == nullptr || owner != connection) {
+        if (grabber() == nullptr) {
+            qAddPostRoutine(releaseGrabber);
+        }
+        grabber() = std::make_unique<X11ScreenGrab>(connection);
+        owner = connection;
+    }
+    return grabber().get();
+}
+
+class X11CaptureBackend final : public CaptureBackend {
+public:
+    std::optional<ShareableContent> shareableContent() override {
+        if (x11Connection() == nullptr) {
+            return std::nullopt;
+        }
+        ShareableContent content;
+        for (const ScreenDescription& screen : ScreenNumbers::describeScreens()) {
+            content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
+        }
+        // X11 tells nothing about other processes' windows; only ours can be left out.
+        content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
+        return content;
+    }
+
+    std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excludedApplications,
+                                     const ScreenshotConfiguration& configuration) override {
+        xcb_connection_t* connection = x11Connection();
+        const auto screens = ScreenNumbers::describeScreens();
+        const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
+        if (connection == nullptr || screen == screens.end() || screen->screen == nullptr) {
+            return std::nullopt;
+        }
+        // Qt keeps a screen's top-left corner at its device-pixel position on the root window and
+        // divides only the size by the scale.
+        const QRect area(screen->screen->geometry().topLeft(), QSize(configuration.width, configuration.height));
+        const bool hideOwn = std::ranges::find(excludedApplications, QCoreApplication::applicationPid()) !=
+                             excludedApplications.end();
+        std::optional<OwnWindowsHidden> hidden;
+        if (hideOwn) {
+            hidden.emplace();
+        }
+        // The core protocol's GetImage never includes the pointer, which is what a capture wants.
+        return grabberFor(connection)->grab(area);
+    }
+
+    std::vector<ScreenDescription> screens() override { return ScreenNumbers::describeScreens(); }
+};
+
+}  // namespace
+
+std::unique_ptr<CaptureBackend> makeX11CaptureBackend() { return std::make_unique<X11CaptureBackend>(); }
+
+}  // namespace quorvel
