@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace quorvel {
+
+// The application's three global hot keys; the raw value is the identifier a press carries.
+enum class HotKeyID : std::uint32_t { regionCapture = 1, regionCaptureAlt = 2, fullScreenCapture = 3 };
+
+// None for an identifier outside 1 to 3: such a press is swallowed.
+inline std::optional<HotKeyID> hotKeyIDFromRaw(std::uint32_t raw) {
+    if (raw < 1 || raw > 3) {
+        return std::nullopt;
+    }
+    return static_cast<HotKeyID>(raw);
+}
+
+// Key combinations are named the way the rest of the program writes them: a virtual key code and a
+// modifier mask of command, shift and control. Each backend maps them onto its own keyboard.
+namespace HotKeyCode {
+inline constexpr std::uint32_t f13 = 105;
+inline constexpr std::uint32_t digit4 = 21;
+inline constexpr std::uint32_t digit3 = 20;
+}  // namespace HotKeyCode
+
+namespace HotKeyModifier {
+inline constexpr std::uint32_t command = 0x0100;
+inline constexpr std::uint32_t shift = 0x0200;
+inline constexpr std::uint32_t control = 0x1000;
+}  // namespace HotKeyModifier
+
+}  // namespace quorvel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/hot_key_grabber.h"
+#include "platform/hot_key_id.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+// The application's three global hot keys: F13 and Control-Shift-Super-4 for a region capture,
+// Control-Shift-Super-3 for the display under the pointer. Each press reaches `onHotKey` later, from the
+// main thread's event queue, never from inside the desktop's event dispatch.
+class HotKeyManager {
+public:
+    explicit HotKeyManager(std::unique_ptr<HotKeyGrabber> grabber = makeX11HotKeyGrabber());
+    HotKeyManager(const HotKeyManager&) = delete;
+    HotKeyManager& operator=(const HotKeyManager&) = delete;
+    ~HotKeyManager();
+
+    std::function<void(HotKeyID)> onHotKey;
+
+    // Registers the three keys in order; whether F13 was accepted is kept in printScreenAvailable().
+    // Registrations are not retried.
+    void registerAll();
+    // False when the desktop refused the combination (another application holds it).
+    bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id);
+
+    // True until F13 is refused.
+    bool printScreenAvailable() const { return printScreen; }
+    // How many registrations were accepted.
+    std::size_t registrationCount() const { return accepted; }
+
+private:
+    void pressed(std::uint32_t identifier);
+
+    std::unique_ptr<HotKeyGrabber> grabber;
+    // Queued presses are bound to it, so none arrives after the manager is gone.
+    QObject queue;
+    bool printScreen = true;
+    std::size_t accepted = 0;
+};
+
+}  // namespace quorvel

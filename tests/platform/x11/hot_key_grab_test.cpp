@@ -1,0 +1,130 @@
+// Hot keys against a real X server: run inside scripts/run-in-x11-session, which provides the display.
+#include "platform/hot_key_manager.h"
+#include "platform/x11_hot_key_grabber.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+constexpr xcb_keysym_t f13 = 0xffca;
+constexpr xcb_keycode_t spareKeycodes[] = {191, 192};  // F13 and F14 on evdev keyboards
+
+// A second X client, as another application on the same desktop would be.
+class OtherClient {
+public:
+    OtherClient() : connection(xcb_connect(nullptr, nullptr)) {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(connection); }
+
+    // Puts F13 on exactly one of the spare keycodes.
+    void putF13On(xcb_keycode_t keycode) {
+        for (const xcb_keycode_t k : spareKeycodes) {
+            const xcb_keysym_t keysym = k == keycode ? f13 : 0;
+            xcb_change_keyboard_mapping(connection, 1, k, 1, &keysym);
+        }
+        xcb_flush(connection);
+    }
+
+    bool grabF13(xcb_keycode_t keycode) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 0, root, XCB_MOD_MASK_ANY, keycode,
+                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+        const bool granted = error == nullptr;
+        std::free(error);
+        return granted;
+    }
+
+private:
+    xcb_connection_t* connection;
+    xcb_window_t root;
+};
+
+void press(const std::string& keys) {
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", QString::fromStdString(keys)}), 0) << keys;
+}
+
+class HotKeyGrabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") {
+            GTEST_SKIP() << "needs an X11 display";
+        }
+        other = std::make_unique<OtherClient>();
+        other->putF13On(spareKeycodes[0]);
+    }
+
+    std::unique_ptr<HotKeyManager> makeManager() {
+        auto grabber = makeX11HotKeyGrabber();
+        x11 = static_cast<X11HotKeyGrabber*>(grabber.get());
+        auto manager = std::make_unique<HotKeyManager>(std::move(grabber));
+        manager->onHotKey = [this](HotKeyID id) { received.push_back(id); };
+        manager->registerAll();
+        return manager;
+    }
+
+    // Presses `keys` and waits for the one identifier it must deliver.
+    void expectPress(const std::string& keys, HotKeyID expected) {
+        received.clear();
+        press(keys);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000)) << keys;
+        EXPECT_EQ(received, std::vector<HotKeyID>{expected}) << keys;
+    }
+
+    std::unique_ptr<OtherClient> other;
+    X11HotKeyGrabber* x11 = nullptr;
+    std::vector<HotKeyID> received;
+};
+
+TEST_F(HotKeyGrabTest, EachCombinationDeliversItsIdentifierWithAndWithoutNumLock) {
+    const auto manager = makeManager();
+    EXPECT_TRUE(manager->printScreenAvailable());
+    EXPECT_EQ(manager->registrationCount(), 3u);
+    for (int numLock = 0; numLock < 2; ++numLock) {
+        expectPress(std::to_string(spareKeycodes[0]), HotKeyID::regionCapture);
+        expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
+        expectPress("ctrl+shift+super+3", HotKeyID::fullScreenCapture);
+        press("Num_Lock");
+    }
+}
+
+TEST_F(HotKeyGrabTest, F13HeldByAnotherClientIsRefusedAndTheOthersStillWork) {
+    ASSERT_TRUE(other->grabF13(spareKeycodes[0]));
+    const auto manager = makeManager();
+    EXPECT_FALSE(manager->printScreenAvailable());
+    EXPECT_EQ(manager->registrationCount(), 2u);
+    expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
+}
+
+TEST_F(HotKeyGrabTest, AKeymapChangeMovesTheGrabsAndDestructionReleasesThem) {
+    {
+        const auto manager = makeManager();
+        other->putF13On(spareKeycodes[1]);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const X11KeyMap::Grab& g : x11->grabs()) {
+                if (g.keycode == spareKeycodes[1]) {
+                    return true;
+                }
+            }
+            return false;
+        }, 5000));
+        expectPress(std::to_string(spareKeycodes[1]), HotKeyID::regionCapture);
+    }
+    // Released: another client may take F13 now.
+    EXPECT_TRUE(other->grabF13(spareKeycodes[1]));
+}
+
+}  // namespace
+}  // namespace quorvel
