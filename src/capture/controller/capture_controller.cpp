@@ -1,0 +1,192 @@
+#include "capture/controller/capture_controller.h"
+
+#include "capture/controller/destination_menu.h"
+#include "capture/hud.h"
+#include "capture/image_output.h"
+#include "capture/modal_alert.h"
+#include "capture/screen_capturer.h"
+#include "capture/selection_geometry.h"
+#include "capture/selection_overlay.h"
+#include "editor/window/editor_window_controller.h"
+#include "platform/global_coordinates.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTimer>
+
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+QAction* popUp(QMenu& menu, QPoint location) {
+    QAction* chosen = menu.exec(location);
+    if (chosen == nullptr) {
+        if (auto* destinations = dynamic_cast<DestinationMenu*>(&menu)) {
+            return destinations->chosenByKey();
+        }
+    }
+    return chosen;
+}
+
+std::optional<QString> runSavePanel(const QString& suggestedFileName) {
+    QFileDialog panel;
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("JPEG image (*.jpg *.jpeg)"),
+                          QStringLiteral("TIFF image (*.tif *.tiff)")});
+    panel.selectFile(suggestedFileName);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return panel.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+CaptureController& CaptureController::shared() {
+    static CaptureController* instance = new CaptureController;
+    return *instance;
+}
+
+void CaptureController::setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
+
+void CaptureController::setSaveChooser(SaveChooser chooser) { saveChooser = std::move(chooser); }
+
+void CaptureController::startRegionCapture() {
+    if (busy) {
+        return;
+    }
+    busy = true;
+    // The caller gets control back before the displays are frozen.
+    QTimer::singleShot(0, this, &CaptureController::runRegionCapture);
+}
+
+void CaptureController::runRegionCapture() {
+    auto outcome = ScreenCapturer::captureAllDisplays();
+    if (std::holds_alternative<ScreenCaptureError>(outcome)) {
+        busy = false;
+        ScreenCapturer::presentPermissionAlert();
+        return;
+    }
+    if (overlay != nullptr) {
+        overlay->deleteLater();
+    }
+    overlay = new SelectionOverlayController;
+    overlay->begin(std::get<std::vector<DisplayShot>>(std::move(outcome)),
+                   [this](std::optional<CaptureResult> result) {
+                       // Called from inside the overlay's own event handling: it is let go later.
+                       if (overlay != nullptr) {
+                           overlay->deleteLater();
+                       }
+                       overlay = nullptr;
+                       busy = false;
+                       if (result) {
+                           presentDestinationMenu(*result);
+                       }
+                   });
+}
+
+void CaptureController::startFullScreenCapture() {
+    if (busy) {
+        return;
+    }
+    busy = true;
+    QTimer::singleShot(0, this, &CaptureController::runFullScreenCapture);
+}
+
+void CaptureController::runFullScreenCapture() {
+    const Point pointer = GlobalCoordinates::pointerLocation();
+    auto outcome = ScreenCapturer::captureDisplay(pointer);
+    if (std::holds_alternative<ScreenCaptureError>(outcome)) {
+        ScreenCapturer::presentPermissionAlert();
+        busy = false;
+        return;
+    }
+    auto& shot = std::get<DisplayShot>(outcome);
+    presentDestinationMenu({std::move(shot.image), shot.scale, shot.frame});
+    busy = false;
+}
+
+void CaptureController::presentDestinationMenu(const CaptureResult& result) {
+    pending = result;
+    DestinationMenu menu;
+    const Point location = SelectionGeometry::menuLocation(result.globalRect, GlobalCoordinates::pointerLocation());
+    const QPoint at = GlobalCoordinates::toQt(location).toPoint();
+    QAction* chosen = menuPresenter ? menuPresenter(menu, at) : popUp(menu, at);
+    if (chosen == nullptr) {
+        return;
+    }
+    switch (DestinationMenu::itemOf(chosen)) {
+    case DestinationMenu::Item::copy:
+        destCopy();
+        break;
+    case DestinationMenu::Item::desktop:
+        destDesktop();
+        break;
+    case DestinationMenu::Item::saveAs:
+        destSaveAs();
+        break;
+    case DestinationMenu::Item::editor:
+        destEditor();
+        break;
+    case DestinationMenu::Item::cancel:
+        destCancel();
+        break;
+    }
+}
+
+std::optional<CaptureResult> CaptureController::takePending() { return std::exchange(pending, std::nullopt); }
+
+void CaptureController::destCopy() {
+    if (const auto result = takePending()) {
+        ImageOutput::copyToClipboard(result->image, result->scale);
+        HUD::show(QStringLiteral("Copied to clipboard"));
+    }
+}
+
+void CaptureController::destDesktop() {
+    if (const auto result = takePending()) {
+        const std::optional<QString> path = ImageOutput::saveToDesktop(result->image, result->scale);
+        HUD::show(path ? QStringLiteral("Saved ") + QFileInfo(*path).fileName()
+                       : QStringLiteral("Could not save to Desktop"));
+    }
+}
+
+void CaptureController::destSaveAs() {
+    const auto result = takePending();
+    if (!result) {
+        return;
+    }
+    const QString suggestedFileName = ImageOutput::defaultFileName() + QStringLiteral(".png");
+    const std::optional<QString> path = saveChooser ? saveChooser(suggestedFileName) : runSavePanel(suggestedFileName);
+    if (!path) {
+        return;
+    }
+    // The name's extension picks the encoder; an unknown one gets PNG.
+    const QString type = QMimeDatabase().mimeTypeForFile(*path, QMimeDatabase::MatchExtension).name();
+    const std::optional<QByteArray> bytes = ImageOutput::data(result->image, type, result->scale);
+    if (!bytes) {
+        return;
+    }
+    QFile file(*path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
+        !file.flush()) {
+        ModalAlert::run({QStringLiteral("The file couldn't be saved."), file.errorString(), {QStringLiteral("OK")}});
+        return;
+    }
+    HUD::show(QStringLiteral("Saved ") + QFileInfo(*path).fileName());
+}
+
+void CaptureController::destEditor() {
+    if (const auto result = takePending()) {
+        EditorWindowController::open(result->image, result->scale);
+    }
+}
+
+void CaptureController::destCancel() { takePending(); }
+
+}  // namespace quorvel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "capture/capture_result.h"
+#include "capture/selection_overlay.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace quorvel {
+
+// Runs a capture from the user's request to its destination, one capture at a time: freezes the
+// displays, lets the user select a region (or takes the display under the pointer), then offers the
+// destinations in a small menu at the capture.
+class CaptureController : public QObject {
+    Q_OBJECT
+
+public:
+    static CaptureController& shared();
+
+    // Both return at once; a request while a capture runs is dropped without a word.
+    void startRegionCapture();
+    void startFullScreenCapture();
+
+    // Keeps `result` as the one the menu is about and pops the menu up at it.
+    void presentDestinationMenu(const CaptureResult& result);
+
+    void destCopy();
+    void destDesktop();
+    void destSaveAs();
+    void destEditor();
+    void destCancel();
+
+    bool isBusy() const { return busy; }
+    const std::optional<CaptureResult>& pendingResult() const { return pending; }
+    SelectionOverlayController* currentOverlay() const { return overlay; }
+
+    // The modal steps, replaceable so that tests can answer them. The menu presenter shows the menu at
+    // a point in Qt's global coordinates and returns the action chosen, or null when dismissed; the
+    // save chooser returns a path, or none when cancelled.
+    using MenuPresenter = std::function<QAction*(QMenu& menu, QPoint location)>;
+    using SaveChooser = std::function<std::optional<QString>(const QString& suggestedFileName)>;
+    void setMenuPresenter(MenuPresenter presenter);
+    void setSaveChooser(SaveChooser chooser);
+
+private:
+    CaptureController() = default;
+
+    void runRegionCapture();
+    void runFullScreenCapture();
+    // Takes the pending result away; none when there is nothing to act on.
+    std::optional<CaptureResult> takePending();
+
+    QPointer<SelectionOverlayController> overlay;
+    bool busy = false;
+    std::optional<CaptureResult> pending;
+    MenuPresenter menuPresenter;
+    SaveChooser saveChooser;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,198 @@
+#include "capture/overlay_view.h"
+
+#include "capture/selection_geometry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+const QColor dimColour(0, 0, 0, static_cast<int>(0.45 * 255 + 0.5));
+const QString hintText = QStringLiteral("Drag to select an area   \u00b7   Esc to cancel");
+
+QFont mediumFont(double points) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QColor black(double alpha) { return QColor(0, 0, 0, static_cast<int>(alpha * 255 + 0.5)); }
+
+}  // namespace
+
+OverlayView::OverlayView(DisplayShot shot, QWidget* parent) : QWidget(parent), displayShot(std::move(shot)) {
+    resize(static_cast<int>(displayShot.frame.width), static_cast<int>(displayShot.frame.height));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+}
+
+void OverlayView::pointerMoved(Point location) {
+    mouse = location;
+    update();
+}
+
+void OverlayView::buttonDown(Point location) {
+    anchor = current = location;
+    hasMoved = false;
+    update();
+}
+
+void OverlayView::dragged(Point location) {
+    current = location;
+    hasMoved = true;
+    update();
+}
+
+void OverlayView::buttonUp(Point location) {
+    current = location;
+    const std::optional<Rect> r = hasMoved ? selection() : std::nullopt;
+    if (r && SelectionGeometry::isSelection(*r)) {
+        if (onSelect) {
+            onSelect(*r);
+        }
+    } else if (onCancel) {
+        onCancel();
+    }
+}
+
+void OverlayView::rightButtonDown() {
+    if (onCancel) {
+        onCancel();
+    }
+}
+
+bool OverlayView::keyDown(int code) {
+    if (code == spaceKeyCode) {
+        if (onSelect) {
+            onSelect({0, 0, static_cast<double>(width()), static_cast<double>(height())});
+        }
+        return true;
+    }
+    if (code == escapeKeyCode) {
+        if (onCancel) {
+            onCancel();
+        }
+        return true;
+    }
+    return false;
+}
+
+Point OverlayView::viewPoint(QPointF globalPosition) const {
+    const QPointF local = mapFromGlobal(globalPosition);
+    return {local.x(), height() - local.y()};
+}
+
+int OverlayView::keyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Space:
+        return spaceKeyCode;
+    case Qt::Key_Escape:
+        return escapeKeyCode;
+    default:
+        return -1;
+    }
+}
+
+std::optional<Rect> OverlayView::selection() const {
+    if (!anchor || !current) {
+        return std::nullopt;
+    }
+    return Rect::spanning(*anchor, *current);
+}
+
+void OverlayView::mousePressEvent(QMouseEvent* event) {
+    const Point location = viewPoint(event->globalPosition());
+    if (event->button() == Qt::LeftButton) {
+        buttonDown(location);
+    } else if (event->button() == Qt::RightButton) {
+        rightButtonDown();
+    }
+}
+
+void OverlayView::mouseMoveEvent(QMouseEvent* event) {
+    const Point location = viewPoint(event->globalPosition());
+    if (event->buttons() & Qt::LeftButton) {
+        dragged(location);
+    } else {
+        pointerMoved(location);
+    }
+}
+
+void OverlayView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        buttonUp(viewPoint(event->globalPosition()));
+    }
+}
+
+void OverlayView::keyPressEvent(QKeyEvent* event) {
+    if (!keyDown(keyCode(event->key()))) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void OverlayView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const double w = width();
+    const double h = height();
+    // Our rectangles have their origin at the bottom-left; Qt's at the top-left.
+    const auto qt = [h](const Rect& r) { return QRectF(r.x, h - r.maxY(), r.width, r.height); };
+
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(0, 0, w, h), displayShot.image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (const std::optional<Rect> r = selection()) {
+        for (const Rect& band : {Rect{0, r->maxY(), w, h - r->maxY()}, Rect{0, 0, w, r->minY()},
+                                 Rect{0, r->minY(), r->minX(), r->height},
+                                 Rect{r->maxX(), r->minY(), w - r->maxX(), r->height}}) {
+            painter.fillRect(qt(band), dimColour);
+        }
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(qt(r->insetBy(-0.5, -0.5)));
+
+        const QString text = QString::fromStdString(SelectionGeometry::sizeLabel(*r, displayShot.scale));
+        const QFont font = mediumFont(12);
+        const QFontMetricsF metrics(font);
+        const SelectionGeometry::Extent size{metrics.horizontalAdvance(text), metrics.height()};
+        const Point origin = SelectionGeometry::labelOrigin(*r, size, {w, h});
+        QPainterPath box;
+        box.addRoundedRect(qt({origin.x, origin.y, size.width + 12, size.height + 8}), 5, 5);
+        painter.fillPath(box, black(0.75));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(qt({origin.x + 6, origin.y + 4, size.width, size.height}), Qt::AlignLeft | Qt::AlignTop, text);
+        return;
+    }
+
+    painter.fillRect(QRectF(0, 0, w, h), dimColour);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(255, 255, 255, static_cast<int>(0.55 * 255 + 0.5)), 1));
+    painter.drawLine(QPointF(mouse.x + 0.5, 0), QPointF(mouse.x + 0.5, h));
+    painter.drawLine(QPointF(0, h - (mouse.y + 0.5)), QPointF(w, h - (mouse.y + 0.5)));
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QFont font = mediumFont(15);
+    const QFontMetricsF metrics(font);
+    const double textWidth = metrics.horizontalAdvance(hintText);
+    const double textHeight = metrics.height();
+    const double x = (w - textWidth) * 0.5 - 14;
+    const double y = h * 0.75;
+    QPainterPath box;
+    box.addRoundedRect(qt({x, y, textWidth + 28, textHeight + 16}), 9, 9);
+    painter.fillPath(box, black(0.65));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(qt({x + 14, y + 8, textWidth, textHeight}), Qt::AlignLeft | Qt::AlignTop, hintText);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,170 @@
+#include "capture/selection_overlay.h"
+
+#include "capture/overlay_view.h"
+#include "capture/selection_geometry.h"
+#include "platform/global_coordinates.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
+
+namespace quorvel {
+
+OverlayWindow::OverlayWindow(const DisplayShot& shot)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+      overlayView(new OverlayView(shot, this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(GlobalCoordinates::toQt(shot.frame).toRect());
+    overlayView->setGeometry(rect());
+}
+
+void OverlayWindow::resizeEvent(QResizeEvent*) { overlayView->setGeometry(rect()); }
+
+std::optional<CaptureResult> cropSelection(const DisplayShot& shot, const Rect& selection) {
+    const int pixelWidth = shot.image.width();
+    const int pixelHeight = shot.image.height();
+    const auto crop = SelectionGeometry::cropRect(selection, {shot.frame.width, shot.frame.height}, pixelWidth,
+                                                  pixelHeight);
+    if (!crop) {
+        return std::nullopt;
+    }
+    QImage image = shot.image.copy(crop->x, crop->y, crop->width, crop->height);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return CaptureResult{std::move(image), pixelWidth / shot.frame.width,
+                         SelectionGeometry::globalRect(selection, shot.frame)};
+}
+
+SelectionOverlayController::~SelectionOverlayController() {
+    for (OverlayWindow* window : overlayWindows) {
+        window->close();
+    }
+}
+
+void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completion done) {
+    completion = std::move(done);
+    for (DisplayShot& shot : shots) {
+        auto* window = new OverlayWindow(shot);
+        OverlayView* view = window->view();
+        const DisplayShot* own = &view->shot();
+        view->onSelect = [this, own](Rect rect) { finish(*own, rect); };
+        view->onCancel = [this, own] { finish(*own, std::nullopt); };
+        window->installEventFilter(this);
+        view->installEventFilter(this);
+        window->show();
+        overlayWindows.push_back(window);
+    }
+    if (overlayWindows.empty()) {
+        return;
+    }
+    keyOverlay = overlayWindows.front()->view();
+    grabInput(overlayWindows.front());
+}
+
+void SelectionOverlayController::grabInput(OverlayWindow* window) {
+    window->activateWindow();
+    window->raise();
+    window->view()->setFocus();
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr || finished) {
+        return;
+    }
+    // An X grab needs a viewable window; the server may not have mapped it yet, so try again shortly.
+    const bool keyboard = handle->setKeyboardGrabEnabled(true);
+    const bool pointer = handle->setMouseGrabEnabled(true);
+    if ((!keyboard || !pointer) && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTimer::singleShot(20, this, [this, window] {
+            if (!finished && !overlayWindows.empty() && overlayWindows.front() == window) {
+                grabInput(window);
+            }
+        });
+    }
+}
+
+OverlayView* SelectionOverlayController::viewAt(QPointF globalPosition) const {
+    for (OverlayWindow* window : overlayWindows) {
+        if (window->geometry().contains(globalPosition.toPoint())) {
+            return window->view();
+        }
+    }
+    return nullptr;
+}
+
+bool SelectionOverlayController::eventFilter(QObject* watched, QEvent* event) {
+    if (finished) {
+        return false;
+    }
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    OverlayView* own = nullptr;
+    for (OverlayWindow* window : overlayWindows) {
+        if (window == receiver || window->view() == receiver) {
+            own = window->view();
+        }
+    }
+    if (own == nullptr) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        OverlayView* target = viewAt(mouse->globalPosition());
+        target = target != nullptr ? target : own;
+        if (mouse->button() == Qt::LeftButton) {
+            pressedOverlay = keyOverlay = target;
+            target->buttonDown(target->viewPoint(mouse->globalPosition()));
+        } else if (mouse->button() == Qt::RightButton) {
+            target->rightButtonDown();
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (pressedOverlay != nullptr && (mouse->buttons() & Qt::LeftButton)) {
+            pressedOverlay->dragged(pressedOverlay->viewPoint(mouse->globalPosition()));
+        } else if (OverlayView* target = viewAt(mouse->globalPosition())) {
+            target->pointerMoved(target->viewPoint(mouse->globalPosition()));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && pressedOverlay != nullptr) {
+            OverlayView* target = std::exchange(pressedOverlay, nullptr);
+            target->buttonUp(target->viewPoint(mouse->globalPosition()));
+        }
+        return true;
+    }
+    case QEvent::KeyPress:
+        return keyOverlay != nullptr && keyOverlay->keyDown(OverlayView::keyCode(static_cast<QKeyEvent*>(event)->key()));
+    default:
+        return false;
+    }
+}
+
+void SelectionOverlayController::finish(const DisplayShot& shot, std::optional<Rect> rect) {
+    if (finished) {
+        return;
+    }
+    finished = true;
+    // The crop is taken before the windows, which own the shot, go away.
+    std::optional<CaptureResult> result = rect ? cropSelection(shot, *rect) : std::nullopt;
+    for (OverlayWindow* window : std::exchange(overlayWindows, {})) {
+        window->removeEventFilter(this);
+        window->view()->removeEventFilter(this);
+        window->hide();
+        // We may be inside one of its event handlers.
+        window->deleteLater();
+    }
+    keyOverlay = pressedOverlay = nullptr;
+    if (Completion done = std::exchange(completion, nullptr)) {
+        done(std::move(result));
+    }
+}
+
+}  // namespace quorvel
