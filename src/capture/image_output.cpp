@@ -1,7 +1,7 @@
 #include "capture/image_output.h"
 
-#include "capture/image_pixels.h"
 #include "capture/png_encoder.h"
+#include "capture/tiff_encoder.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -20,23 +20,20 @@
 namespace quorvel::ImageOutput {
 namespace {
 
-int dotsPerMeter(double scale) {
-    const double pixelsPerInch = 72 * (scale > 1 ? scale : 1);
-    return static_cast<int>(std::lround(pixelsPerInch / 0.0254));
-}
+double pixelsPerInch(double scale) { return 72 * (scale > 1 ? scale : 1); }
 
-std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, int quality, int resolution) {
-    // Opaque pictures go out without an alpha channel; the new copy also takes the resolution.
-    QImage prepared = isOpaque(image) ? image.convertToFormat(QImage::Format_RGB888) : image.copy();
-    prepared.setDotsPerMeterX(resolution);
-    prepared.setDotsPerMeterY(resolution);
+int dotsPerMeter(double pixelsPerInch) { return static_cast<int>(std::lround(pixelsPerInch / 0.0254)); }
+
+std::optional<QByteArray> encodeJpeg(const QImage& image, double resolution) {
+    // JPEG has no alpha; the converted copy also takes the resolution.
+    QImage prepared = image.convertToFormat(QImage::Format_RGB888);
+    prepared.setDotsPerMeterX(dotsPerMeter(resolution));
+    prepared.setDotsPerMeterY(dotsPerMeter(resolution));
     QByteArray bytes;
-    // Uncompressed TIFF is as large as the pixels; room for them up front saves copying as it grows.
-    bytes.reserve(prepared.sizeInBytes() + (1 << 16));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92);
     if (!writer.write(prepared)) {
         return std::nullopt;
     }
@@ -46,14 +43,14 @@ std::optional<QByteArray> encodeWithQt(const QImage& image, const char* format, 
 }  // namespace
 
 std::optional<QByteArray> data(const QImage& image, QStringView type, double scale) {
-    const int resolution = dotsPerMeter(scale);
+    const double resolution = pixelsPerInch(scale);
     if (type == jpegType) {
-        return encodeWithQt(image, "jpeg", 92, resolution);
+        return encodeJpeg(image, resolution);
     }
     if (type == tiffType) {
-        return encodeWithQt(image, "tiff", -1, resolution);
+        return encodeTiff(image, resolution);
     }
-    return encodePng(image, resolution);
+    return encodePng(image, dotsPerMeter(resolution));
 }
 
 std::optional<QString> saveToDesktop(const QImage& image, double scale, const std::optional<QString>& name) {

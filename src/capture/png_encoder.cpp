@@ -74,7 +74,7 @@ bool deflateInto(z_stream& stream, QByteArray& out, int flush) {
 void compressBand(const QImage& rgba, int channels, bool first, bool last, Band& band) {
     try {
         z_stream stream{};
-        if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
             return;
         }
         const std::size_t rowLength = 1 + static_cast<std::size_t>(rgba.width()) * channels;
@@ -162,23 +162,12 @@ std::vector<Band> bandsFor(int height) {
 }  // namespace
 
 std::optional<QByteArray> encodePng(const QImage& image, int dotsPerMeter) {
-    if (image.isNull()) {
+    const auto rows = rgbaRows(image);
+    if (!rows) {
         return std::nullopt;
     }
-    QImage rgba = image;
-    const QImage::Format format = image.format();
-    if (format != QImage::Format_RGBA8888 && format != QImage::Format_RGBA8888_Premultiplied &&
-        format != QImage::Format_RGBX8888) {
-        rgba = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-    }
-    const bool opaque = isOpaque(rgba);
-    if (!opaque && rgba.format() == QImage::Format_RGBA8888_Premultiplied) {
-        rgba = rgba.convertToFormat(QImage::Format_RGBA8888);  // PNG stores straight alpha
-    }
-    if (rgba.isNull()) {
-        return std::nullopt;
-    }
-    const int channels = opaque ? 3 : 4;
+    const QImage& rgba = rows->image;
+    const int channels = rows->channels;
 
     std::vector<Band> bands = bandsFor(rgba.height());
     {

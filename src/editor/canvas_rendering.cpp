@@ -1,5 +1,6 @@
 #include "editor/annotation_drawing.h"
 #include "editor/canvas_view.h"
+#include "editor/large_image.h"
 #include "editor/qt_conversions.h"
 
 #include <QApplication>
@@ -29,8 +30,7 @@ void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const QRectF canvasBounds = boundingRect();
     // Transparent parts of the image show the white beneath them on screen; export keeps them transparent.
     painter->fillRect(canvasBounds, Qt::white);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(canvasBounds, basePixmap, basePixmap.rect());
+    basePixmap.draw(*painter, canvasBounds);
     drawAnnotations(*painter);
     if (textItem != nullptr && edited) {
         drawEditingOutline(*painter, *edited);
@@ -74,16 +74,15 @@ void CanvasView::drawEditingOutline(QPainter& painter, const Annotation& annotat
 
 std::optional<QImage> CanvasView::renderedImage() {
     commitTextEditing();
-    // Copying the pixels (rather than blending them) keeps transparent parts transparent.
-    QImage image = base.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    image.detach();
-    if (image.isNull() || image.size() != base.size()) {
-        return std::nullopt;
-    }
+    QImage image = newLargeImage(base.size(), QImage::Format_RGBA8888_Premultiplied);
     QPainter painter;
-    if (!painter.begin(&image)) {
+    if (image.isNull() || !painter.begin(&image)) {
         return std::nullopt;
     }
+    // Copying the pixels (rather than blending them) keeps transparent parts transparent.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, base);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     drawAnnotations(painter);
     painter.end();
     return image;

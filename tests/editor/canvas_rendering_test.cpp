@@ -43,6 +43,32 @@ TEST(CanvasExport, FullPixelSizeAtAnyZoom) {
     EXPECT_EQ(image->format(), QImage::Format_RGBA8888_Premultiplied);
 }
 
+// Large images take another allocation path; the pixels must come out the same.
+TEST(CanvasExport, LargeImageKeepsEveryPixel) {
+    QImage base(2500, 1600, QImage::Format_ARGB32);
+    for (int y = 0; y < base.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(base.scanLine(y));
+        for (int x = 0; x < base.width(); ++x) {
+            row[x] = qRgba(x % 256, y % 256, (x + y) % 256, 255);
+        }
+    }
+    CanvasView canvas(base, 1);
+    canvas.annotations.push_back(std::make_shared<Annotation>(
+        Annotation{Kind::line, {100, 100}, {400, 100}, SystemColor::red, 4, 24, ""}));
+    const auto image = canvas.renderedImage();
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), base.size());
+    EXPECT_TRUE(isRed(image->pixel(250, 100)));
+    QImage expected = base.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage actual = *image;
+    for (int y = 95; y < 106; ++y) {
+        for (int x = 95; x < 406; ++x) {
+            actual.setPixel(x, y, expected.pixel(x, y));  // all but the line
+        }
+    }
+    EXPECT_EQ(actual, expected);
+}
+
 TEST(CanvasExport, StaysUpright) {
     CanvasView canvas(orientationMarker(), 1);
     const auto image = canvas.renderedImage();
