@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/handover_frame.h"
+#include "app/launch_arguments.h"
+#include "app/menu_responder.h"
+#include "platform/hot_key_manager.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace quorvel {
+
+class AppEnvironment;
+
+inline constexpr char didOfferFinderMenuKey[] = "didOfferFinderRightClickMenu";
+
+// The application mode: turns the process into a tray utility at launch, answers requests from outside
+// (URLs, opened files, later starts of the program) and the status menu's rows, and ends the main
+// menu's responder chain with New Capture and Date Shift.
+class AppDelegate : public QObject, public MenuResponder {
+public:
+    AppDelegate(AppEnvironment& environment, std::unique_ptr<HotKeyGrabber> grabber = makeX11HotKeyGrabber());
+    ~AppDelegate() override;
+
+    // The launch sequence. `arguments` exclude the program path; relative paths are taken from
+    // `workingDirectory`.
+    void applicationDidFinishLaunching(const std::vector<std::string>& arguments, const std::string& workingDirectory);
+    // URLs of the application's scheme and file URLs, opened with the application.
+    void handleIncomingURLs(const std::vector<std::string>& urls);
+    // A later start of the program: its arguments as at launch, its URLs, or with neither a reopen.
+    void handleHandover(const Handover& handover);
+    // The application was started again: shows the Date Shift window unless some window is visible.
+    bool applicationShouldHandleReopen();
+
+    void openInEditor(const QString& path);
+
+    // The status menu's rows.
+    void captureRegion();
+    void captureFullScreen();
+    void openImage();
+    void openDateShift();
+    void manageFinderMenu();
+    void openPermissions();
+    void quit();
+
+    bool respondsTo(MenuAction action) const override;
+    void perform(MenuAction action, int tag) override;
+
+    HotKeyManager& hotKeys() { return keys; }
+    QSystemTrayIcon* statusItem() const { return item.get(); }
+
+private:
+    void setupStatusItem();
+    void offerFinderMenuSetupIfNeeded();
+    // "--open" and path arguments; returns what was read, URLs included.
+    LaunchArguments handleArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory);
+    void importAndShow(const std::vector<std::string>& paths);
+    void hotKeyPressed(HotKeyID id);
+
+    AppEnvironment& environment;
+    HotKeyManager keys;
+    std::unique_ptr<QMenu> statusMenu;
+    std::unique_ptr<QSystemTrayIcon> item;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,57 @@
+#include "app/app_delegate.h"
+
+#include "app/app_environment.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace quorvel {
+namespace {
+
+// The status item's icon follows the panel's text colour where the desktop supports symbolic icons.
+QIcon statusIcon() {
+    QIcon icon(QStringLiteral(":/quorvel/icons/quorvel-symbolic.svg"));
+    icon.setIsMask(true);
+    return icon;
+}
+
+}  // namespace
+
+void AppDelegate::setupStatusItem() {
+    item = std::make_unique<QSystemTrayIcon>(statusIcon());
+    item->setToolTip(QStringLiteral("Quorvel"));
+    statusMenu = std::make_unique<QMenu>();
+    QMenu& menu = *statusMenu;
+    const auto add = [&](const QString& title, void (AppDelegate::*action)()) {
+        QAction* row = menu.addAction(title);
+        QObject::connect(row, &QAction::triggered, this, action);
+        return row;
+    };
+
+    add(QStringLiteral("Capture Region…"), &AppDelegate::captureRegion);
+    add(QStringLiteral("Capture Full Screen"), &AppDelegate::captureFullScreen);
+    add(QStringLiteral("Open Image in Editor…"), &AppDelegate::openImage);
+    menu.addSeparator();
+    add(QStringLiteral("Date Shift…"), &AppDelegate::openDateShift);
+    menu.addSeparator();
+    if (environment.finderExtensionEnabled()) {
+        menu.addAction(QStringLiteral("Finder Right-Click Menu: On"))->setEnabled(false);
+    } else {
+        add(QStringLiteral("Enable Finder Right-Click Menu…"), &AppDelegate::manageFinderMenu);
+    }
+    add(QStringLiteral("Manage Finder Extension…"), &AppDelegate::manageFinderMenu);
+    menu.addSeparator();
+    const QString shortcut = keys.printScreenAvailable()
+                                 ? QStringLiteral("Shortcut: Print Screen (F13)  ·  ⌃⇧⌘4")
+                                 : QStringLiteral("Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app");
+    menu.addAction(shortcut)->setEnabled(false);
+    add(QStringLiteral("Screen Recording Permission…"), &AppDelegate::openPermissions);
+    menu.addSeparator();
+    add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    item->setContextMenu(statusMenu.get());
+    environment.showStatusItem(*item);
+}
+
+}  // namespace quorvel

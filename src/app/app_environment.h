@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSettings;
+class QSystemTrayIcon;
+
+namespace quorvel {
+
+// Everything the application delegate asks of the rest of the program and of the desktop. The program
+// uses the desktop's implementation (desktop_environment.h); tests put in recording ones.
+class AppEnvironment {
+public:
+    virtual ~AppEnvironment() = default;
+
+    virtual void installMainMenu() = 0;
+    virtual void showStatusItem(QSystemTrayIcon& item) = 0;
+
+    virtual void startRegionCapture() = 0;
+    virtual void startFullScreenCapture() = 0;
+    // Runs inside a task queued on the main thread at launch.
+    virtual void warmUpCapture() = 0;
+    virtual void presentTranslocationAlert() = 0;
+
+    virtual void importPaths(const std::vector<std::string>& paths) = 0;
+    virtual void showDateShiftWindow() = 0;
+    // Whether any window of the application is on screen.
+    virtual bool anyWindowVisible() = 0;
+
+    // Opens the image in a new editor window.
+    virtual void openEditor(const QImage& image, double scale, const QString& suggestedName) = 0;
+    // The user's choice of one image file; none when the dialog was cancelled.
+    virtual std::optional<QString> chooseImage() = 0;
+    virtual void beep() = 0;
+
+    virtual bool finderExtensionEnabled() = 0;
+    virtual void showFinderManagement() = 0;
+    // Brings the application forward and asks whether to turn on the file-manager menu; true for
+    // "Open Extensions".
+    virtual bool askToEnableFinderMenu() = 0;
+
+    virtual QString executablePath() = 0;
+    virtual bool pathExists(const std::string& path) = 0;
+    virtual QSettings& settings() = 0;
+    virtual void quit() = 0;
+};
+
+}  // namespace quorvel

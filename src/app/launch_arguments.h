@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// What a command line of the application mode asks for.
+struct LaunchArguments {
+    // The element after the first "--open", made absolute; none without one.
+    std::optional<std::string> openOperand;
+    // Every argument that does not begin with "-", is not a URL and names an existing file or folder,
+    // made absolute, in order. The operand of "--open" is not excluded.
+    std::vector<std::string> paths;
+    // The arguments that are URLs of the application's scheme or file URLs, in order.
+    std::vector<std::string> urls;
+
+    bool operator==(const LaunchArguments&) const = default;
+};
+
+// `arguments` excludes the program path; relative paths are taken from `workingDirectory`.
+LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                                    const std::function<bool(const std::string& path)>& exists);
+
+}  // namespace quorvel

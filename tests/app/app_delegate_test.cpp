@@ -1,0 +1,157 @@
+#include "app/app_delegate.h"
+#include "recording_environment.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppDelegate> launch(const std::vector<std::string>& arguments = {},
+                                        std::set<std::uint32_t> refusedKeys = {}) {
+        auto grabber = std::make_unique<RecordingGrabber>(env.log, std::move(refusedKeys));
+        grabbers = grabber.get();
+        auto delegate = std::make_unique<AppDelegate>(env, std::move(grabber));
+        delegate->applicationDidFinishLaunching(arguments, "/home/user");
+        return delegate;
+    }
+
+    // What happened during launch, then what the queued tasks did.
+    std::pair<Log, Log> launchAndSettle(const std::vector<std::string>& arguments = {}) {
+        delegate = launch(arguments);
+        Log during = env.log;
+        env.log.clear();
+        QCoreApplication::processEvents();
+        return {during, env.log};
+    }
+
+    RecordingEnvironment env;
+    RecordingGrabber* grabbers = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndQueuesTheAlertsAfterIt) {
+    env.existing = {"/home/user/a.png", "/tmp/b"};
+    const auto [during, queued] = launchAndSettle({"--open", "a.png", "-x", "/tmp/b", "/missing"});
+    // The image fails to load (it exists only in the fake's list), so the editor step beeps.
+    EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 2", "hotKey 3", "statusItem", "beep",
+                           "importPaths /home/user/a.png|/tmp/b", "showWindow"}));
+    EXPECT_EQ(queued, (Log{"finderOffer", "warmUp"}));
+}
+
+TEST_F(AppDelegateTest, TranslocatedCopyGetsTheAlertInPlaceOfTheWarmUp) {
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    env.executable = "/private/var/folders/x/AppTranslocation/ABC/d/quorvel";
+    EXPECT_EQ(launchAndSettle().second, Log{"translocationAlert"});
+}
+
+TEST_F(AppDelegateTest, FinderOfferIsMadeOnceAndNeverWhileTheExtensionIsOn) {
+    // Extension on: nothing shown, nothing written, so switching it off later still offers.
+    env.extensionEnabled = true;
+    EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
+    EXPECT_FALSE(env.settingsFile.contains(didOfferFinderMenuKey));
+
+    env.extensionEnabled = false;
+    env.chooseOpenExtensions = true;
+    EXPECT_EQ(launchAndSettle().second, (Log{"finderOffer", "finderManagement", "warmUp"}));
+    EXPECT_TRUE(env.settingsFile.value(didOfferFinderMenuKey).toBool());
+
+    EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
+}
+
+TEST_F(AppDelegateTest, ReopenShowsDateShiftOnlyWithoutAVisibleWindow) {
+    delegate = launch();
+    env.log.clear();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    env.windowVisible = true;
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    EXPECT_EQ(env.log, Log{"showWindow"});
+}
+
+TEST_F(AppDelegateTest, HandoverFollowsTheLaunchRulesTheUrlsAndReopen) {
+    env.existing = {"/elsewhere/x.txt"};
+    delegate = launch();
+    env.log.clear();
+    delegate->handleHandover({"/elsewhere", {"x.txt", "quorvel://take-screenshot", "--lonely"}});
+    delegate->handleHandover({"/elsewhere", {}});
+    delegate->handleHandover({"/elsewhere", {"--open"}});
+    EXPECT_EQ(env.log, (Log{"importPaths /elsewhere/x.txt", "showWindow", "capture region", "showWindow"}));
+}
+
+TEST_F(AppDelegateTest, UrlsOnTheFirstCommandLineAreHandledAfterLaunch) {
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    const auto [during, queued] = launchAndSettle({"quorvel://change-date?path=%2Fa"});
+    EXPECT_EQ(during.back(), "statusItem");
+    EXPECT_EQ(queued, (Log{"warmUp", "importPaths /a", "showWindow"}));
+}
+
+TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {
+    launchAndSettle();
+    env.log.clear();
+    for (const std::uint32_t id : {1u, 2u, 3u, 0u, 4u}) {
+        grabbers->press(id);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delegate->respondsTo(MenuAction::newCapture));
+    EXPECT_FALSE(delegate->respondsTo(MenuAction::copy));
+    delegate->perform(MenuAction::newCapture, 0);
+    delegate->perform(MenuAction::newDateShift, 0);
+    EXPECT_EQ(env.log, (Log{"capture region", "capture region", "capture fullScreen", "capture region", "showWindow"}));
+}
+
+struct Row {
+    QString text;
+    bool enabled;
+};
+
+std::vector<Row> rowsOf(const AppDelegate& delegate) {
+    std::vector<Row> rows;
+    for (QAction* action : delegate.statusItem()->contextMenu()->actions()) {
+        rows.push_back({action->isSeparator() ? QStringLiteral("—") : action->text(), action->isEnabled()});
+    }
+    return rows;
+}
+
+TEST_F(AppDelegateTest, StatusMenuShowsTheThirteenRowsWithTheStateAtLaunch) {
+    for (const bool extensionOn : {false, true}) {
+        env.extensionEnabled = extensionOn;
+        delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{105});
+        const std::vector<Row> rows = rowsOf(*delegate);
+        const std::vector<QString> expected = {
+            "Capture Region…", "Capture Full Screen", "Open Image in Editor…", "—", "Date Shift…", "—",
+            extensionOn ? "Finder Right-Click Menu: On" : "Enable Finder Right-Click Menu…",
+            "Manage Finder Extension…", "—",
+            extensionOn ? "Shortcut: Print Screen (F13)  ·  ⌃⇧⌘4"
+                        : "Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app",
+            "Screen Recording Permission…", "—", "Quit Quorvel"};
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].text, expected[i]) << i;
+            const bool informational = i == 9 || (i == 6 && extensionOn);
+            EXPECT_EQ(rows[i].enabled, !informational) << i;
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
+    env.chosenImage = env.scratch.filePath("missing.png");
+    delegate = launch();
+    env.log.clear();
+    const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
+    for (const int row : {0, 1, 2, 4, 6, 7, 10, 12}) {
+        rows[row]->trigger();
+    }
+    EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "chooseImage", "beep", "showWindow",
+                            "finderManagement", "finderManagement", "quit"}));
+    EXPECT_EQ(rows[12]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+}  // namespace
+}  // namespace quorvel

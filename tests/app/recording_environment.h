@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/app_environment.h"
+#include "platform/hot_key_grabber.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// Records every request the delegate makes, in order, as short lines: "importPaths a|b", "capture region".
+class RecordingEnvironment : public AppEnvironment {
+public:
+    RecordingEnvironment() : settingsFile(scratch.filePath("settings.ini"), QSettings::IniFormat) {}
+
+    QTemporaryDir scratch;
+    std::vector<std::string> log;
+    bool extensionEnabled = false;
+    bool chooseOpenExtensions = false;
+    bool windowVisible = false;
+    QString executable = "/usr/bin/quorvel";
+    std::set<std::string> existing;
+    std::optional<QString> chosenImage;
+    QSettings settingsFile;
+
+    struct OpenedImage {
+        QSize size;
+        double scale;
+        QString name;
+    };
+    std::vector<OpenedImage> opened;
+
+    void installMainMenu() override { log.push_back("mainMenu"); }
+    void showStatusItem(QSystemTrayIcon&) override { log.push_back("statusItem"); }
+    void startRegionCapture() override { log.push_back("capture region"); }
+    void startFullScreenCapture() override { log.push_back("capture fullScreen"); }
+    void warmUpCapture() override { log.push_back("warmUp"); }
+    void presentTranslocationAlert() override { log.push_back("translocationAlert"); }
+    void importPaths(const std::vector<std::string>& paths) override {
+        std::string line = "importPaths";
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            line += (i == 0 ? " " : "|") + paths[i];
+        }
+        log.push_back(line);
+    }
+    void showDateShiftWindow() override { log.push_back("showWindow"); }
+    bool anyWindowVisible() override { return windowVisible; }
+    void openEditor(const QImage& image, double scale, const QString& name) override {
+        log.push_back("openEditor " + name.toStdString());
+        opened.push_back({image.size(), scale, name});
+    }
+    std::optional<QString> chooseImage() override {
+        log.push_back("chooseImage");
+        return chosenImage;
+    }
+    void beep() override { log.push_back("beep"); }
+    bool finderExtensionEnabled() override { return extensionEnabled; }
+    void showFinderManagement() override { log.push_back("finderManagement"); }
+    bool askToEnableFinderMenu() override {
+        log.push_back("finderOffer");
+        return chooseOpenExtensions;
+    }
+    QString executablePath() override { return executable; }
+    bool pathExists(const std::string& path) override { return existing.contains(path); }
+    QSettings& settings() override { return settingsFile; }
+    void quit() override { log.push_back("quit"); }
+};
+
+// Accepts every grab except those of the refused key codes, and logs them into the environment's log.
+class RecordingGrabber : public HotKeyGrabber {
+public:
+    RecordingGrabber(std::vector<std::string>& log, std::set<std::uint32_t> refused = {})
+        : log(log), refused(std::move(refused)) {}
+    bool grab(std::uint32_t keyCode, std::uint32_t, std::uint32_t identifier) override {
+        log.push_back("hotKey " + std::to_string(identifier));
+        return !refused.contains(keyCode);
+    }
+    void setPressHandler(std::function<void(std::uint32_t)> handler) override { press = std::move(handler); }
+
+    std::function<void(std::uint32_t)> press;
+
+private:
+    std::vector<std::string>& log;
+    std::set<std::uint32_t> refused;
+};
+
+}  // namespace quorvel
