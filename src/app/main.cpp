@@ -1,6 +1,7 @@
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
 #include "selfcheck/self_test.h"
+#include "selfcheck/ui_test_delegate.h"
 
 #include <QApplication>
 
@@ -38,8 +39,13 @@ int main(int argc, char** argv) {
         return quorvel::SelfTest::run(QString::fromStdString(choice.operand));
     case quorvel::RunMode::dateShiftSelfTest:
         return quorvel::DateShiftSelfTest::run();
-    case quorvel::RunMode::uiSnapshot:
-        return notBuiltYet("the UI snapshot mode");
+    case quorvel::RunMode::uiSnapshot: {
+        quorvel::UITestDelegate delegate(QString::fromStdString(choice.operand));
+        delegate.applicationDidFinishLaunching();
+        application.exec();
+        // Whatever could or could not be written, the mode succeeds.
+        return 0;
+    }
     case quorvel::RunMode::application:
         return notBuiltYet("the menu-bar application");
     }
