@@ -1,12 +1,12 @@
 // Flattening a 5K canvas with 50 annotations, as Copy and Save do before encoding.
 #include "editor/canvas_view.h"
+#include "qt_benchmarks.h"
 #include "synthetic_screenshot.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <memory>
 
 namespace quorvel {
 namespace {
@@ -39,17 +39,12 @@ void exportCanvas(benchmark::State& state, CanvasView& canvas) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    quorvel::CanvasView canvas(quorvel::syntheticScreenshot(), 2);
-    quorvel::addAnnotations(canvas, 50);
-    benchmark::RegisterBenchmark("export/5k_canvas_50_annotations", quorvel::exportCanvas, std::ref(canvas))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvel::runQtBenchmarks(argc, argv, [] {
+        auto canvas = std::make_unique<quorvel::CanvasView>(quorvel::syntheticScreenshot(), 2);
+        quorvel::addAnnotations(*canvas, 50);
+        benchmark::RegisterBenchmark("export/5k_canvas_50_annotations", quorvel::exportCanvas, std::ref(*canvas))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        return canvas;
+    });
 }

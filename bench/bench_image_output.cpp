@@ -1,16 +1,16 @@
 // Encoding and copying a 5K screenshot: the PNG encoder against Qt's stock writer, side by side,
 // and the clipboard with both of its representations.
 #include "capture/image_output.h"
+#include "qt_benchmarks.h"
 #include "synthetic_screenshot.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <memory>
 
 namespace quorvel {
 namespace {
@@ -77,24 +77,20 @@ void copyToClipboard(benchmark::State& state, const QImage& screenshot) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    const QImage screenshot = quorvel::syntheticScreenshot();
-    benchmark::RegisterBenchmark("png/5k_screenshot_vs_qt_writer", quorvel::pngAgainstQtWriter, std::cref(screenshot))
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("tiff/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::tiffType)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::jpegType)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("clipboard/5k_screenshot_png_and_tiff", quorvel::copyToClipboard, std::cref(screenshot))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorvel::runQtBenchmarks(argc, argv, [] {
+        auto fixture = std::make_unique<QImage>(quorvel::syntheticScreenshot());
+        const QImage& screenshot = *fixture;
+        benchmark::RegisterBenchmark("png/5k_screenshot_vs_qt_writer", quorvel::pngAgainstQtWriter, std::cref(screenshot))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
+        benchmark::RegisterBenchmark("tiff/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::tiffType)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("jpeg/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::jpegType)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("clipboard/5k_screenshot_png_and_tiff", quorvel::copyToClipboard, std::cref(screenshot))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        return fixture;
+    });
 }
