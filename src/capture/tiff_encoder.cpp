@@ -1,5 +1,6 @@
 #include "capture/tiff_encoder.h"
 
+#include "capture/huge_pages.h"
 #include "capture/image_pixels.h"
 
 #include <cmath>
@@ -72,6 +73,7 @@ std::optional<QByteArray> encodeTiff(const QImage& image, double pixelsPerInch) 
 
     QByteArray bytes(static_cast<qsizetype>(total), Qt::Uninitialized);
     char* const base = bytes.data();
+    adviseHugePages(base, total);
     Writer header(base);
     header.u16(0x4949);  // "II": little-endian
     header.u16(42);
