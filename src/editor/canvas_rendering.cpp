@@ -30,7 +30,8 @@ void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const QRectF canvasBounds = boundingRect();
     // Transparent parts of the image show the white beneath them on screen; export keeps them transparent.
     painter->fillRect(canvasBounds, Qt::white);
-    basePixmap.draw(*painter, canvasBounds);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(canvasBounds, basePixmap, basePixmap.rect());
     drawAnnotations(*painter);
     if (textItem != nullptr && edited) {
         drawEditingOutline(*painter, *edited);
