@@ -31,6 +31,17 @@ double fittingHeight(const Annotation& annotation, double scale) {
     return std::ceil(measuredTextHeight(styled.text, styled.font, width)) + 8;
 }
 
+QRectF paintedArea(const Annotation& annotation, double scale) {
+    const QRectF box = toQRectF(annotation.normalizedRect());
+    if (annotation.kind == Annotation::Kind::text) {
+        constexpr double below = 1e9;
+        return box.adjusted(-4, -4, 4, below);
+    }
+    // Half a stroke, a miter corner and half an arrow head's base all stay within max(2w, 12).
+    const double reach = std::max(2 * std::max(1.0, annotation.lineWidth * scale), 12.0);
+    return box.adjusted(-reach, -reach, reach, reach);
+}
+
 void draw(const Annotation& annotation, QPainter& painter, double scale) {
     const double width = std::max(1.0, annotation.lineWidth * scale);
     const QRectF box = toQRectF(annotation.normalizedRect());

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
@@ -23,6 +24,10 @@ StyledText attributedText(const Annotation& annotation, double scale);
 // The height a text box needs at its current width: one line of height for an empty text,
 // else the wrapped text's height rounded up, plus 8.
 double fittingHeight(const Annotation& annotation, double scale);
+
+// Where draw() may put paint, in canvas space: the box grown by the stroke, its miter corners and an
+// arrow's head; a text may also run past the bottom of its box.
+QRectF paintedArea(const Annotation& annotation, double scale);
 
 // Draws the annotation in canvas space; only an arrow's head is filled.
 void draw(const Annotation& annotation, QPainter& painter, double scale);

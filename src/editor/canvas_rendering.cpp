@@ -6,6 +6,12 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -24,15 +30,45 @@ QPen dashedOutlinePen(const QColor& color, double m) {
     return pen;
 }
 
+// Changes whenever drawing these annotations, less `skipped`, would: identity, geometry, style, text.
+std::size_t fingerprint(AnnotationList::const_iterator first, AnnotationList::const_iterator last,
+                        const AnnotationPtr& skipped) {
+    std::size_t seed = 0;
+    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    for (auto it = first; it != last; ++it) {
+        if (*it == skipped) {
+            continue;
+        }
+        const Annotation& a = **it;
+        mix(std::hash<const void*>{}(it->get()));
+        mix(static_cast<std::size_t>(a.kind));
+        for (const double value : {a.p1.x, a.p1.y, a.p2.x, a.p2.y, a.lineWidth, a.fontSize}) {
+            mix(std::hash<double>{}(value));
+        }
+        mix(static_cast<std::size_t>(a.color.red) << 24 | static_cast<std::size_t>(a.color.green) << 16 |
+            static_cast<std::size_t>(a.color.blue) << 8 | a.color.alpha);
+        mix(std::hash<std::string>{}(a.text));
+    }
+    return seed;
+}
+
 }  // namespace
 
-void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const QRectF canvasBounds = boundingRect();
-    // Transparent parts of the image show the white beneath them on screen; export keeps them transparent.
-    painter->fillRect(canvasBounds, Qt::white);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(canvasBounds, basePixmap, basePixmap.rect());
-    drawAnnotations(*painter);
+void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
+    // The selection is drawn apart from the others, which the screen cache keeps between repaints.
+    const auto split = std::find(annotations.cbegin(), annotations.cend(), selection);
+    const auto aboveSelection = split == annotations.cend() ? split : std::next(split);
+    const auto layer = [this](AnnotationList::const_iterator first, AnnotationList::const_iterator last) {
+        return CanvasScreenCache::Layer{first == last, fingerprint(first, last, edited),
+                                        [this, first, last](QPainter& p, const QRectF& visible) {
+                                            drawAnnotations(p, first, last, visible);
+                                        }};
+    };
+    // Transparent parts of the image show white beneath them on screen; export keeps them transparent.
+    screenCache.draw(
+        *painter, boundingRect(), option->exposedRect, layer(annotations.cbegin(), split),
+        [&](QPainter& p) { drawAnnotations(p, split, aboveSelection, option->exposedRect); },
+        layer(aboveSelection, annotations.cend()));
     if (textItem != nullptr && edited) {
         drawEditingOutline(*painter, *edited);
     } else if (selection) {
@@ -41,9 +77,18 @@ void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 }
 
 void CanvasView::drawAnnotations(QPainter& painter) const {
-    for (const auto& annotation : annotations) {
-        if (annotation != edited) {  // the text overlay shows the one being edited
-            draw(*annotation, painter, scale);
+    drawAnnotations(painter, annotations.cbegin(), annotations.cend(), QRectF());
+}
+
+void CanvasView::drawAnnotations(QPainter& painter, AnnotationList::const_iterator first,
+                                 AnnotationList::const_iterator last, const QRectF& visible) const {
+    for (auto it = first; it != last; ++it) {
+        const Annotation& annotation = **it;
+        if (*it == edited) {  // the text overlay shows the one being edited
+            continue;
+        }
+        if (visible.isEmpty() || visible.intersects(paintedArea(annotation, scale))) {
+            draw(annotation, painter, scale);
         }
     }
 }

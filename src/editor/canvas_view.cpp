@@ -49,7 +49,7 @@ CanvasView::CanvasView(QImage image, double scale, QGraphicsItem* parent)
       style{SystemColor::red, 3, 24} {
     // The canvas works in pixels; a resolution carried by the image must not rescale its drawing.
     base.setDevicePixelRatio(1);
-    basePixmap = QPixmap::fromImage(base);
+    screenCache = CanvasScreenCache(QPixmap::fromImage(base));
     setFlag(ItemIsFocusable);
     setFlag(ItemUsesExtendedStyleOption);
     setCursor(Qt::CrossCursor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/annotation.h"
+#include "editor/canvas_screen_cache.h"
 #include "editor/undo_history.h"
 
 #include <QGraphicsObject>
@@ -136,11 +137,14 @@ private:
     void textDidChange();
     void cancelTextEditing();
     void drawAnnotations(QPainter& painter) const;
+    // Only those that may paint inside `visible`; all of them when it is empty.
+    void drawAnnotations(QPainter& painter, AnnotationList::const_iterator first, AnnotationList::const_iterator last,
+                         const QRectF& visible) const;
     void drawSelectionChrome(QPainter& painter, const Annotation& annotation) const;
     void drawEditingOutline(QPainter& painter, const Annotation& annotation) const;
 
     QImage base;
-    QPixmap basePixmap;  // the same pixels, ready for fast screen drawing
+    CanvasScreenCache screenCache;  // the same pixels and the annotations, as the screen last showed them
     double scale;
     AnnotationPtr selection;
     ToolKind currentTool = ToolKind::rectangle;
