@@ -1,0 +1,259 @@
+#include "capture/controller/capture_controller.h"
+
+#include "capture/controller/destination_menu.h"
+#include "capture/hud.h"
+#include "capture/modal_alert.h"
+#include "capture/overlay_view.h"
+#include "editor/canvas_view.h"
+#include "editor/window/editor_window_controller.h"
+#include "fake_capture_backend.h"
+#include "platform/global_coordinates.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Runs the queued capture step.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QString toastText() {
+    const QWidget* toast = HUD::window();
+    const QLabel* label = toast != nullptr ? toast->findChild<QLabel*>() : nullptr;
+    return label != nullptr ? label->text() : QString();
+}
+
+class CaptureControllerTest : public ::testing::Test {
+protected:
+    struct MenuShown {
+        QStringList titles;
+        QStringList shortcuts;
+        QPoint location;
+        bool busyWhileOpen;
+    };
+
+    void SetUp() override {
+        backend->displays = {{1, {0, 0, 400, 800}, 1, Qt::red}, {2, {400, 0, 400, 800}, 2, Qt::blue}};
+        ScreenCapturer::setBackend(backend);
+        ModalAlert::setRunner([this](const ModalAlert::Alert& alert) {
+            alerts.push_back(alert.message);
+            return 2;
+        });
+        controller.setMenuPresenter([this](QMenu& menu, QPoint location) -> QAction* {
+            MenuShown shown{{}, {}, location, controller.isBusy()};
+            QAction* chosen = nullptr;
+            for (QAction* action : menu.actions()) {
+                if (action->isSeparator()) {
+                    shown.titles << QStringLiteral("-");
+                    continue;
+                }
+                shown.titles << DestinationMenu::titleOf(action);
+                shown.shortcuts << action->text().section(QLatin1Char('\t'), 1);
+                if (choice && DestinationMenu::itemOf(action) == *choice) {
+                    chosen = action;
+                }
+            }
+            menus.push_back(shown);
+            return chosen;
+        });
+        controller.setSaveChooser([this](const QString& suggested) {
+            suggestedNames << suggested;
+            return savePath;
+        });
+    }
+
+    void TearDown() override {
+        controller.setMenuPresenter(nullptr);
+        controller.setSaveChooser(nullptr);
+        controller.destCancel();
+        ModalAlert::setRunner(nullptr);
+        ScreenCapturer::setBackend(nullptr);
+        settle();
+    }
+
+    // Starts a region capture and answers the overlay with Space on the first display.
+    void captureFirstDisplayWithSpace() {
+        controller.startRegionCapture();
+        settle();
+        ASSERT_NE(controller.currentOverlay(), nullptr);
+        controller.currentOverlay()->keyView()->keyDown(OverlayView::spaceKeyCode);
+    }
+
+    CaptureController& controller = CaptureController::shared();
+    std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
+    std::vector<QString> alerts;
+    std::vector<MenuShown> menus;
+    std::optional<DestinationMenu::Item> choice;
+    QStringList suggestedNames;
+    std::optional<QString> savePath;
+};
+
+TEST_F(CaptureControllerTest, OneRegionCaptureAtATime) {
+    controller.startRegionCapture();
+    controller.startRegionCapture();
+    settle();
+    ASSERT_NE(controller.currentOverlay(), nullptr);
+    EXPECT_EQ(controller.currentOverlay()->windows().size(), 2u);
+    controller.startRegionCapture();
+    settle();
+    // Two displays captured once: the second and third requests were dropped.
+    EXPECT_EQ(backend->configurations.size(), 2u);
+    EXPECT_TRUE(controller.isBusy());
+
+    controller.currentOverlay()->keyView()->keyDown(OverlayView::spaceKeyCode);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_FALSE(menus[0].busyWhileOpen);
+    EXPECT_EQ(menus[0].titles, QStringList({"Copy to Clipboard", "Save to Desktop", "Save As\u2026", "Open in Editor",
+                                            "-", "Cancel"}));
+    EXPECT_EQ(menus[0].shortcuts, QStringList({"Ctrl+C", "Ctrl+D", "Ctrl+S", "Ctrl+E", ""}));
+    // Wider than 40 points: 6 points in from the capture's top-left corner.
+    EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{6, 794}).toPoint());
+    // Dismissed without a choice: the capture stays pending.
+    ASSERT_TRUE(controller.pendingResult());
+    EXPECT_EQ(controller.pendingResult()->image.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(controller.currentOverlay(), nullptr);
+    EXPECT_FALSE(controller.isBusy());
+}
+
+TEST_F(CaptureControllerTest, CancellingShowsNothingAndLetsTheNextRequestThrough) {
+    controller.startRegionCapture();
+    settle();
+    controller.currentOverlay()->keyView()->keyDown(OverlayView::escapeKeyCode);
+    EXPECT_TRUE(menus.empty());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(controller.isBusy());
+    controller.startRegionCapture();
+    settle();
+    EXPECT_NE(controller.currentOverlay(), nullptr);
+    controller.currentOverlay()->keyView()->keyDown(OverlayView::escapeKeyCode);
+}
+
+TEST_F(CaptureControllerTest, AFailedCaptureShowsThePermissionAlertAndFreesTheController) {
+    backend->refuses = true;
+    controller.startRegionCapture();
+    settle();
+    controller.startFullScreenCapture();
+    settle();
+    EXPECT_EQ(alerts, (std::vector<QString>{"Screen Recording Permission Required",
+                                            "Screen Recording Permission Required"}));
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_TRUE(menus.empty());
+}
+
+TEST_F(CaptureControllerTest, FullScreenCaptureTakesTheDisplayUnderThePointer) {
+    QCursor::setPos(GlobalCoordinates::toQt(Point{500, 300}).toPoint());
+    controller.startFullScreenCapture();
+    controller.startFullScreenCapture();
+    settle();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_TRUE(menus[0].busyWhileOpen);
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{406, 794}).toPoint());
+    ASSERT_TRUE(controller.pendingResult());
+    EXPECT_EQ(controller.pendingResult()->image.size(), QSize(800, 1600));
+    EXPECT_EQ(controller.pendingResult()->image.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(controller.pendingResult()->scale, 2);
+    EXPECT_EQ(controller.pendingResult()->globalRect, (Rect{400, 0, 400, 800}));
+}
+
+TEST_F(CaptureControllerTest, ALaterMenuActsOnItsOwnCapture) {
+    QImage first(10, 10, QImage::Format_RGB32);
+    first.fill(Qt::green);
+    QImage second(20, 10, QImage::Format_RGB32);
+    second.fill(Qt::yellow);
+    controller.presentDestinationMenu({first, 1, {0, 0, 10, 10}});
+    choice = DestinationMenu::Item::copy;
+    controller.presentDestinationMenu({second, 1, {0, 0, 20, 10}});
+    EXPECT_FALSE(controller.pendingResult());
+    const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG");
+    EXPECT_EQ(copied.size(), QSize(20, 10));
+    EXPECT_EQ(toastText(), "Copied to clipboard");
+    // A narrow capture's menu opens at the pointer.
+    EXPECT_EQ(menus[1].location, QCursor::pos());
+}
+
+TEST_F(CaptureControllerTest, SaveAsEncodesByTheNamesExtension) {
+    QTemporaryDir folder;
+    const QImage image = QImage(30, 20, QImage::Format_RGB32);
+    struct Case {
+        const char* name;
+        QByteArray magic;
+    };
+    for (const Case& c : {Case{"shot.jpg", "\xff\xd8\xff"}, Case{"shot.tiff", "II*"}, Case{"shot.png", "\x89PNG"},
+                          Case{"shot.unknown", "\x89PNG"}}) {
+        savePath = folder.filePath(c.name);
+        choice = DestinationMenu::Item::saveAs;
+        controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
+        QFile written(*savePath);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(written.readAll().startsWith(c.magic)) << c.name;
+        EXPECT_EQ(toastText(), QStringLiteral("Saved ") + c.name);
+    }
+    EXPECT_TRUE(suggestedNames.front().startsWith("Screenshot "));
+    EXPECT_TRUE(suggestedNames.front().endsWith(".png"));
+
+    // A cancelled panel and an unwritable place: nothing, or the error alert.
+    savePath.reset();
+    controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
+    EXPECT_TRUE(alerts.empty());
+    savePath = folder.filePath("missing/shot.png");
+    controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_FALSE(controller.pendingResult());
+}
+
+TEST_F(CaptureControllerTest, SaveToDesktopReportsTheFileOrTheFailure) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    choice = DestinationMenu::Item::desktop;
+
+    controller.presentDestinationMenu({image, 1, {0, 0, 8, 8}});
+    EXPECT_EQ(toastText(), "Could not save to Desktop");
+
+    QDir(home.path()).mkdir("Desktop");
+    controller.presentDestinationMenu({image, 1, {0, 0, 8, 8}});
+    const QStringList files = QDir(home.filePath("Desktop")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(toastText(), QStringLiteral("Saved ") + files.front());
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(CaptureControllerTest, OpenInEditorHandsOverPixelsAndScale) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::cyan);
+    choice = DestinationMenu::Item::editor;
+    const std::size_t before = EditorWindowController::openEditors().size();
+    controller.presentDestinationMenu({image, 2, {0, 0, 20, 15}});
+    ASSERT_EQ(EditorWindowController::openEditors().size(), before + 1);
+    EditorWindowController* editor = EditorWindowController::openEditors().back();
+    EXPECT_EQ(editor->canvas()->baseImage().size(), QSize(40, 30));
+    EXPECT_EQ(editor->canvas()->contentScale(), 2);
+    EXPECT_FALSE(editor->suggestedName());
+    editor->close();
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/capture_backend.h"
+
+#include <QColor>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// A capture backend with made-up displays: each one's screenshot is filled with its own colour, and
+// every request is recorded.
+class FakeCaptureBackend : public CaptureBackend {
+public:
+    struct Display {
+        uint32_t number;
+        Rect frame;
+        double scale;
+        QColor colour;
+        bool screenshotFails = false;
+        bool hasScreen = true;
+    };
+
+    std::vector<Display> displays;
+    bool refuses = false;
+    std::vector<int64_t> applications;
+
+    std::vector<ScreenshotConfiguration> configurations;
+    std::vector<std::vector<int64_t>> exclusions;
+
+    std::optional<ShareableContent> shareableContent() override {
+        if (refuses) {
+            return std::nullopt;
+        }
+        ShareableContent content;
+        for (const Display& display : displays) {
+            content.displays.push_back({display.number, display.frame.width, display.frame.height});
+        }
+        content.applicationProcessIDs = applications;
+        return content;
+    }
+
+    std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excluded,
+                                     const ScreenshotConfiguration& configuration) override {
+        configurations.push_back(configuration);
+        exclusions.push_back(excluded);
+        for (const Display& candidate : displays) {
+            if (candidate.number == display.displayID && !candidate.screenshotFails) {
+                QImage image(configuration.width, configuration.height, QImage::Format_RGB32);
+                image.fill(candidate.colour);
+                return image;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::vector<ScreenDescription> screens() override {
+        std::vector<ScreenDescription> result;
+        for (const Display& display : displays) {
+            if (display.hasScreen) {
+                result.push_back({display.number, display.frame, display.scale, nullptr});
+            }
+        }
+        return result;
+    }
+};
+
+}  // namespace quorvel

@@ -1,0 +1,149 @@
+#include "capture/screen_capturer.h"
+
+#include "capture/modal_alert.h"
+#include "fake_capture_backend.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quorvel {
+namespace {
+
+class ScreenCapturerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ScreenCapturer::setBackend(backend); }
+    void TearDown() override {
+        ScreenCapturer::setBackend(nullptr);
+        ModalAlert::setRunner(nullptr);
+    }
+
+    std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
+};
+
+std::vector<DisplayShot> shotsOf(CaptureOutcome<std::vector<DisplayShot>> outcome) {
+    EXPECT_TRUE(std::holds_alternative<std::vector<DisplayShot>>(outcome));
+    return std::holds_alternative<std::vector<DisplayShot>>(outcome) ? std::get<0>(std::move(outcome))
+                                                                     : std::vector<DisplayShot>{};
+}
+
+TEST_F(ScreenCapturerTest, CapturesEveryDisplayAtPointsTimesScaleTruncated) {
+    backend->displays = {{7, {0, 0, 101, 80}, 1.5, Qt::red}, {3, {101, 0, 640, 480}, 2, Qt::blue}};
+    const auto shots = shotsOf(ScreenCapturer::captureAllDisplays());
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].displayID, 7u);
+    EXPECT_EQ(shots[0].image.size(), QSize(151, 120));
+    EXPECT_EQ(shots[0].frame, (Rect{0, 0, 101, 80}));
+    EXPECT_EQ(shots[0].scale, 1.5);
+    EXPECT_EQ(shots[1].displayID, 3u);
+    EXPECT_EQ(shots[1].image.size(), QSize(1280, 960));
+    for (const ScreenshotConfiguration& configuration : backend->configurations) {
+        EXPECT_FALSE(configuration.showsCursor);
+        EXPECT_FALSE(configuration.scalesToFit);
+    }
+}
+
+TEST_F(ScreenCapturerTest, LeavesOutOnlyOurOwnWindowsWhenTheContentListsUs) {
+    backend->displays = {{1, {0, 0, 100, 100}, 1, Qt::red}};
+    backend->applications = {1, QCoreApplication::applicationPid(), 99};
+    shotsOf(ScreenCapturer::captureAllDisplays());
+    backend->applications = {1, 99};
+    shotsOf(ScreenCapturer::captureAllDisplays());
+    ASSERT_EQ(backend->exclusions.size(), 2u);
+    EXPECT_EQ(backend->exclusions[0], std::vector<int64_t>{QCoreApplication::applicationPid()});
+    EXPECT_TRUE(backend->exclusions[1].empty());
+}
+
+TEST_F(ScreenCapturerTest, Failures) {
+    struct Case {
+        const char* name;
+        std::vector<FakeCaptureBackend::Display> displays;
+        bool refuses;
+        ScreenCaptureError expected;
+    };
+    const std::vector<Case> cases{
+        {"a refused content request, whatever its cause", {{1, {0, 0, 10, 10}, 1, Qt::red}}, true,
+         ScreenCaptureError::noPermission},
+        {"no displays", {}, false, ScreenCaptureError::noDisplays},
+        {"the only display matches no screen", {{1, {0, 0, 10, 10}, 1, Qt::red, false, false}}, false,
+         ScreenCaptureError::noDisplays},
+        {"every screenshot fails", {{1, {0, 0, 10, 10}, 1, Qt::red, true}}, false, ScreenCaptureError::noDisplays},
+    };
+    for (const Case& c : cases) {
+        backend->displays = c.displays;
+        backend->refuses = c.refuses;
+        const auto outcome = ScreenCapturer::captureAllDisplays();
+        ASSERT_TRUE(std::holds_alternative<ScreenCaptureError>(outcome)) << c.name;
+        EXPECT_EQ(std::get<ScreenCaptureError>(outcome), c.expected) << c.name;
+        const auto single = ScreenCapturer::captureDisplay({0, 0});
+        ASSERT_TRUE(std::holds_alternative<ScreenCaptureError>(single)) << c.name;
+        EXPECT_EQ(std::get<ScreenCaptureError>(single), c.expected) << c.name;
+    }
+    EXPECT_EQ(errorDescription(ScreenCaptureError::noPermission),
+              "Quorvel needs Screen Recording permission to capture the screen.");
+    EXPECT_EQ(errorDescription(ScreenCaptureError::noDisplays), "No displays were available to capture.");
+}
+
+TEST_F(ScreenCapturerTest, SkipsADisplayThatFailsOrHasNoScreen) {
+    backend->displays = {{1, {0, 0, 10, 10}, 1, Qt::red, true},
+                         {2, {10, 0, 10, 10}, 1, Qt::green, false, false},
+                         {3, {20, 0, 10, 10}, 1, Qt::blue}};
+    const auto shots = shotsOf(ScreenCapturer::captureAllDisplays());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].displayID, 3u);
+}
+
+TEST_F(ScreenCapturerTest, CaptureDisplayPicksTheFrameUnderThePointOrTheFirst) {
+    backend->displays = {{1, {0, 0, 1000, 800}, 1, Qt::red}, {2, {1000, 0, 1000, 800}, 2, Qt::blue}};
+    const auto pick = [](Point point) {
+        auto outcome = ScreenCapturer::captureDisplay(point);
+        return std::holds_alternative<DisplayShot>(outcome) ? std::get<DisplayShot>(outcome).displayID : 0u;
+    };
+    EXPECT_EQ(pick({1000, 5}), 2u);
+    EXPECT_EQ(pick({999, 5}), 1u);
+    EXPECT_EQ(pick({5000, 5000}), 1u);
+    // Every display was captured each time.
+    EXPECT_EQ(backend->configurations.size(), 6u);
+}
+
+TEST_F(ScreenCapturerTest, WithoutAnX11ConnectionTheRequestIsRefused) {
+    // The tests run on Qt's offscreen platform: the real backend has no X server to ask.
+    ScreenCapturer::setBackend(makeX11CaptureBackend());
+    const auto outcome = ScreenCapturer::captureAllDisplays();
+    ASSERT_TRUE(std::holds_alternative<ScreenCaptureError>(outcome));
+    EXPECT_EQ(std::get<ScreenCaptureError>(outcome), ScreenCaptureError::noPermission);
+}
+
+TEST_F(ScreenCapturerTest, PermissionAlertTextsAndButtons) {
+    std::vector<ModalAlert::Alert> shown;
+    ModalAlert::setRunner([&](const ModalAlert::Alert& alert) {
+        shown.push_back(alert);
+        return 2;
+    });
+    ScreenCapturer::presentPermissionAlert();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "Screen Recording Permission Required");
+    EXPECT_EQ(shown[0].informative,
+              "Quorvel can't capture the screen yet.\n\nOpen System Settings \u203a Privacy & Security \u203a Screen "
+              "& System Audio Recording and enable Quorvel, then try again.\n\nIf it is already switched on there, "
+              "macOS is holding a stale permission from an earlier build and the switch won't do anything. Reset it, "
+              "then open the app again to get a fresh prompt.");
+    EXPECT_EQ(shown[0].buttons, QStringList({"Open System Settings", "Reset Permission & Quit", "Cancel"}));
+
+    ScreenCapturer::presentTranslocationAlert();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].message, "Move Quorvel to Applications");
+    EXPECT_TRUE(shown[1].informative.contains(" copy \u2014 enabling it"));
+    EXPECT_EQ(shown[1].buttons, QStringList({"Quit Quorvel", "Continue Anyway"}));
+}
+
+TEST_F(ScreenCapturerTest, TranslocationIsReadFromTheExecutablePath) {
+    EXPECT_TRUE(ScreenCapturer::isTranslocated("/private/var/folders/x/AppTranslocation/ABC/d/Quorvel.app/quorvel"));
+    EXPECT_FALSE(ScreenCapturer::isTranslocated("/usr/bin/quorvel"));
+    EXPECT_FALSE(ScreenCapturer::isTranslocated("/opt/AppTranslocation-tools/quorvel"));
+}
+
+}  // namespace
+}  // namespace quorvel

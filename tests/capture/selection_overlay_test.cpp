@@ -1,0 +1,212 @@
+#include "capture/overlay_view.h"
+#include "capture/selection_overlay.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// A shot whose pixels tell their own position: red = x, green = y (mod 256).
+DisplayShot patternShot(Rect frame, double scale) {
+    QImage image(static_cast<int>(frame.width * scale), static_cast<int>(frame.height * scale), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, qRgb(x % 256, y % 256, 0));
+        }
+    }
+    return {1, image, frame, scale, nullptr};
+}
+
+// What a view reported.
+struct Reports {
+    std::vector<Rect> selections;
+    int cancels = 0;
+};
+
+void listen(OverlayView& view, Reports& reports) {
+    view.onSelect = [&reports](Rect r) { reports.selections.push_back(r); };
+    view.onCancel = [&reports] { ++reports.cancels; };
+}
+
+TEST(OverlayViewTest, GesturesSelectOrCancel) {
+    struct Case {
+        const char* name;
+        std::vector<Point> path;  // down, drags…, up
+        std::optional<Rect> selected;
+    };
+    const std::vector<Case> cases{
+        {"a click without a drag", {{10, 10}, {10, 10}}, std::nullopt},
+        {"a drag of 2 × 50 points", {{10, 10}, {12, 60}, {12, 60}}, std::nullopt},
+        {"a drag of exactly 3 × 3 points", {{10, 10}, {13, 13}, {13, 13}}, Rect{10, 10, 3, 3}},
+        {"a drag up and to the left", {{50, 60}, {20, 30}, {20, 25}}, Rect{20, 25, 30, 35}},
+        {"a drag past the view's edge", {{380, 10}, {450, 90}, {450, 90}}, Rect{380, 10, 70, 80}},
+    };
+    for (const Case& c : cases) {
+        OverlayView view(patternShot({0, 0, 400, 300}, 1));
+        Reports reports;
+        listen(view, reports);
+        view.buttonDown(c.path.front());
+        for (std::size_t i = 1; i + 1 < c.path.size(); ++i) {
+            view.dragged(c.path[i]);
+        }
+        view.buttonUp(c.path.back());
+        if (c.selected) {
+            ASSERT_EQ(reports.selections.size(), 1u) << c.name;
+            EXPECT_EQ(reports.selections[0], *c.selected) << c.name;
+            EXPECT_EQ(reports.cancels, 0) << c.name;
+        } else {
+            EXPECT_TRUE(reports.selections.empty()) << c.name;
+            EXPECT_EQ(reports.cancels, 1) << c.name;
+        }
+    }
+}
+
+TEST(OverlayViewTest, KeysAndRightClick) {
+    OverlayView view(patternShot({0, 0, 400, 300}, 2));
+    Reports reports;
+    listen(view, reports);
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&view, &space);
+    ASSERT_EQ(reports.selections.size(), 1u);
+    EXPECT_EQ(reports.selections[0], (Rect{0, 0, 400, 300}));
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&view, &escape);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&view, &right);
+    EXPECT_EQ(reports.cancels, 2);
+
+    // Other keys are left to others.
+    EXPECT_FALSE(view.keyDown(OverlayView::keyCode(Qt::Key_A)));
+    EXPECT_EQ(reports.cancels, 2);
+    EXPECT_EQ(reports.selections.size(), 1u);
+}
+
+TEST(OverlayViewTest, MouseEventsArriveInBottomLeftViewCoordinates) {
+    OverlayView view(patternShot({0, 0, 400, 300}, 1));
+    Reports reports;
+    listen(view, reports);
+    const auto send = [&view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, at, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    send(QEvent::MouseButtonPress, {10, 290}, Qt::LeftButton);
+    send(QEvent::MouseMove, {60, 250}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {60, 250}, Qt::NoButton);
+    ASSERT_EQ(reports.selections.size(), 1u);
+    EXPECT_EQ(reports.selections[0], (Rect{10, 10, 50, 40}));
+}
+
+TEST(CropSelectionTest, WorkedExample) {
+    const DisplayShot shot = patternShot({-800, 100, 800, 500}, 2);
+    const std::optional<CaptureResult> result = cropSelection(shot, {100.3, 200.6, 50.4, 30.2});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->image.size(), QSize(101, 60));
+    EXPECT_EQ(result->image.pixel(0, 0), qRgb(200, 538 % 256, 0));
+    EXPECT_EQ(result->scale, 2);
+    EXPECT_DOUBLE_EQ(result->globalRect.x, -699.7);
+    EXPECT_DOUBLE_EQ(result->globalRect.y, 300.6);
+    EXPECT_FALSE(cropSelection(shot, {900, 10, 50, 50}));
+}
+
+// Drives a controller over two side-by-side displays on the offscreen screen.
+class SelectionOverlayControllerTest : public ::testing::Test {
+protected:
+    void begin(double rightScale = 1) {
+        controller.begin({patternShot({0, 0, 400, 800}, 1), patternShot({400, 0, 400, 800}, rightScale)},
+                         [this](std::optional<CaptureResult> result) {
+                             ++completions;
+                             outcome = std::move(result);
+                         });
+        ASSERT_EQ(controller.windows().size(), 2u);
+    }
+
+    // Events go to the first overlay's view, as under X11's single grab; positions are Qt global ones.
+    void mouse(QEvent::Type type, QPointF global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        OverlayView* receiver = controller.windows().front()->view();
+        QMouseEvent event(type, receiver->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &event);
+    }
+    void key(Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(controller.windows().front()->view(), &event);
+    }
+
+    SelectionOverlayController controller;
+    int completions = 0;
+    std::optional<CaptureResult> outcome;
+};
+
+TEST_F(SelectionOverlayControllerTest, ADragStaysOnTheDisplayItStartedOn) {
+    begin();
+    OverlayView* first = controller.windows().front()->view();
+    mouse(QEvent::MouseButtonPress, {100, 700}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {600, 100}, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {600, 100}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(completions, 1);
+    ASSERT_TRUE(outcome);
+    // The crop is clipped to the left display's picture; the global rectangle is not.
+    EXPECT_EQ(outcome->image.size(), QSize(300, 600));
+    EXPECT_EQ(outcome->image.pixel(0, 0), qRgb(100, 100, 0));
+    EXPECT_EQ(outcome->globalRect, (Rect{100, 100, 500, 600}));
+    EXPECT_TRUE(controller.windows().empty());
+    EXPECT_TRUE(controller.isFinished());
+
+    // Nothing after the end reaches the completion again.
+    first->keyDown(OverlayView::escapeKeyCode);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(SelectionOverlayControllerTest, KeysGoToTheOverlayLastPressedOn) {
+    begin(2);
+    EXPECT_EQ(controller.keyView(), controller.windows().front()->view());
+    mouse(QEvent::MouseButtonPress, {500, 300}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {520, 320}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(controller.keyView(), controller.windows().back()->view());
+    key(Qt::Key_Space);
+    ASSERT_EQ(completions, 1);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->image.size(), QSize(800, 1600));
+    EXPECT_EQ(outcome->scale, 2);
+    EXPECT_EQ(outcome->globalRect, (Rect{400, 0, 400, 800}));
+}
+
+TEST_F(SelectionOverlayControllerTest, EscapeOrARightClickCancelsEveryOverlayOnce) {
+    for (const bool byKey : {true, false}) {
+        SelectionOverlayController fresh;
+        int calls = 0;
+        bool gotResult = false;
+        fresh.begin({patternShot({0, 0, 400, 800}, 1), patternShot({400, 0, 400, 800}, 1)},
+                    [&](std::optional<CaptureResult> result) {
+                        ++calls;
+                        gotResult = result.has_value();
+                    });
+        OverlayView* first = fresh.windows().front()->view();
+        OverlayView* second = fresh.windows().back()->view();
+        if (byKey) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(first, &escape);
+        } else {
+            QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(610, 10), Qt::RightButton,
+                              Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(first, &right);
+        }
+        EXPECT_TRUE(fresh.windows().empty());
+        // A second gesture on the other display, already ending, changes nothing.
+        second->keyDown(OverlayView::spaceKeyCode);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(gotResult);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,249 @@
+#include "capture/controller/capture_controller.h"
+#include "capture/hud.h"
+#include "capture/screen_capturer.h"
+#include "platform/global_coordinates.h"
+#include "platform/x11_connection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Every pixel of the root window's picture tells where it is.
+QRgb patternAt(int x, int y) { return qRgb(x & 255, y & 255, (((x >> 8) << 4) | (y >> 8)) & 255); }
+
+// Paints the root window's background with the pattern, so that the screen shows it wherever no
+// window lies.
+void paintRoot() {
+    xcb_connection_t* connection = x11Connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, screen->root_depth, pixmap, screen->root, static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height));
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+    constexpr int band = 16;
+    std::vector<uint32_t> rows(static_cast<size_t>(width) * band);
+    for (int top = 0; top < height; top += band) {
+        const int count = std::min(band, height - top);
+        for (int y = 0; y < count; ++y) {
+            for (int x = 0; x < width; ++x) {
+                rows[static_cast<size_t>(y) * width + x] = patternAt(x, top + y) & 0xffffffu;
+            }
+        }
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(count), 0, static_cast<int16_t>(top), 0, screen->root_depth,
+                      static_cast<uint32_t>(count * width * 4), reinterpret_cast<const uint8_t*>(rows.data()));
+    }
+    const uint32_t background = pixmap;
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_BACK_PIXMAP, &background);
+    xcb_clear_area(connection, 0, screen->root, 0, 0, 0, 0);
+    xcb_free_gc(connection, gc);
+    xcb_free_pixmap(connection, pixmap);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Keeps the event loop running until `done` holds or ten seconds pass.
+bool pumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class CaptureX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { paintRoot(); }
+
+    void TearDown() override {
+        for (QProcess* process : processes) {
+            process->waitForFinished(5000);
+            delete process;
+        }
+        CaptureController::shared().destCancel();
+        pumpUntil([] { return !CaptureController::shared().isBusy(); });
+    }
+
+    // Starts an X tool without waiting for it: our own event loop must keep running meanwhile.
+    QProcess* start(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess;
+        process->start(program, arguments);
+        processes.push_back(process);
+        return process;
+    }
+    bool finish(QProcess* process) {
+        return pumpUntil([process] { return process->state() == QProcess::NotRunning; }) &&
+               process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    }
+
+    // Sends `keys` once the destination menu has opened (its modal loop runs inside ours).
+    void pressWhenMenuOpens(const QString& keys) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [this, poll, keys] {
+            if (QApplication::activePopupWidget() != nullptr) {
+                poll->stop();
+                poll->deleteLater();
+                start("xdotool", {"key", keys});
+            }
+        });
+        poll->start(20);
+    }
+
+    // A region capture up to the moment its overlays hold the pointer and keyboard.
+    void startRegionCapture() {
+        CaptureController& controller = CaptureController::shared();
+        controller.startRegionCapture();
+        ASSERT_TRUE(pumpUntil([&controller] {
+            SelectionOverlayController* overlay = controller.currentOverlay();
+            return overlay != nullptr && !overlay->windows().empty() &&
+                   overlay->windows().front()->windowHandle()->isExposed();
+        }));
+        // The grab is retried until the server has mapped the window.
+        QElapsedTimer settle;
+        settle.start();
+        pumpUntil([&settle] { return settle.elapsed() > 300; });
+    }
+
+    static void expectPattern(const QImage& image, QPoint origin) {
+        int mismatches = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                mismatches += (image.pixel(x, y) & 0xffffffu) != (patternAt(origin.x() + x, origin.y() + y) & 0xffffffu);
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    std::vector<QProcess*> processes;
+};
+
+TEST_F(CaptureX11Test, RegionDraggedThenCopiedByKey) {
+    startRegionCapture();
+    pressWhenMenuOpens("ctrl+c");
+    QProcess* drag = start("xdotool", {"mousemove", "100", "200", "mousedown", "1", "mousemove", "180", "260",
+                                       "mousemove", "300", "400", "mouseup", "1"});
+    ASSERT_TRUE(finish(drag));
+    ASSERT_TRUE(pumpUntil([] { return HUD::window() != nullptr; }));
+    EXPECT_FALSE(CaptureController::shared().pendingResult());
+
+    // Another client reads the clipboard, which our event loop serves.
+    QProcess* paste = start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    ASSERT_TRUE(finish(paste));
+    const QImage pasted = QImage::fromData(paste->readAllStandardOutput(), "PNG");
+    ASSERT_EQ(pasted.size(), QSize(200, 200));
+    expectPattern(pasted, {100, 200});
+}
+
+TEST_F(CaptureX11Test, EscapeAndRightClickCancel) {
+    for (const QStringList& gesture : {QStringList{"key", "Escape"}, QStringList{"mousemove", "50", "50", "click", "3"}}) {
+        startRegionCapture();
+        ASSERT_TRUE(finish(start("xdotool", gesture)));
+        ASSERT_TRUE(pumpUntil([] { return !CaptureController::shared().isBusy(); })) << gesture.join(' ').toStdString();
+        EXPECT_EQ(CaptureController::shared().currentOverlay(), nullptr);
+        EXPECT_FALSE(CaptureController::shared().pendingResult());
+    }
+}
+
+TEST_F(CaptureX11Test, SpaceTakesTheWholeDisplayWithoutOurOwnToast) {
+    // A toast of ours on the screen must not end up in the picture.
+    HUD::show(QStringLiteral("in the way"), GlobalCoordinates::fromQt(QPointF(400, 400)));
+    ASSERT_TRUE(pumpUntil([] { return HUD::window() != nullptr && HUD::window()->windowHandle()->isExposed(); }));
+
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const int before = static_cast<int>(QDir(desktop).entryList(QDir::Files).size());
+    startRegionCapture();
+    pressWhenMenuOpens("ctrl+d");
+    ASSERT_TRUE(finish(start("xdotool", {"key", "space"})));
+    ASSERT_TRUE(pumpUntil([&] { return QDir(desktop).entryList(QDir::Files).size() > before; }));
+    const QStringList files = QDir(desktop).entryList(QDir::Files, QDir::Time);
+    const QImage saved(QDir(desktop).filePath(files.front()));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    ASSERT_EQ(saved.size(), screen);
+    expectPattern(saved, {0, 0});
+}
+
+TEST_F(CaptureX11Test, FullScreenCaptureSavedToTheDesktop) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const int before = static_cast<int>(QDir(desktop).entryList(QDir::Files).size());
+    ASSERT_TRUE(finish(start("xdotool", {"mousemove", "700", "500"})));
+    CaptureController::shared().startFullScreenCapture();
+    pressWhenMenuOpens("ctrl+d");
+    ASSERT_TRUE(pumpUntil([&] { return QDir(desktop).entryList(QDir::Files).size() > before; }));
+    const QStringList files = QDir(desktop).entryList(QDir::Files, QDir::Time);
+    const QImage saved(QDir(desktop).filePath(files.front()));
+    ASSERT_EQ(saved.size(), QGuiApplication::primaryScreen()->geometry().size());
+    // The pointer is never in the picture.
+    expectPattern(saved, {0, 0});
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Runs under run-in-x11-session --two-displays with QT_SCREEN_SCALE_FACTORS "1;2": a 1600 × 1200
+// monitor at scale 1 with a 1280 × 1024 one at scale 2 to its right.
+TEST_F(CaptureX11Test, TwoDisplaysWithDifferentScales) {
+    if (QGuiApplication::screens().size() < 2) {
+        GTEST_SKIP() << "needs two monitors: run under run-in-x11-session --two-displays";
+    }
+    auto outcome = ScreenCapturer::captureAllDisplays();
+    ASSERT_TRUE(std::holds_alternative<std::vector<DisplayShot>>(outcome));
+    const auto& shots = std::get<std::vector<DisplayShot>>(outcome);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].image.size(), QSize(1600, 1200));
+    EXPECT_EQ(shots[0].scale, 1);
+    EXPECT_EQ(shots[1].image.size(), QSize(1280, 1024));
+    EXPECT_EQ(shots[1].scale, 2);
+    EXPECT_EQ(shots[1].frame, (Rect{1600, 1200 - 512, 640, 512}));
+    expectPattern(shots[0].image, {0, 0});
+    expectPattern(shots[1].image, {1600, 0});
+
+    // A selection on each display, the menu dismissed so that the capture stays pending. Positions
+    // are the server's device pixels.
+    struct Case {
+        QStringList drag;
+        double scale;
+        QPoint patternOrigin;
+    };
+    for (const Case& c : {Case{{"100", "100", "200", "200"}, 1, {100, 100}},
+                          Case{{"1700", "100", "1800", "200"}, 2, {1700, 100}}}) {
+        startRegionCapture();
+        pressWhenMenuOpens("Escape");
+        ASSERT_TRUE(finish(start("xdotool", {"mousemove", c.drag[0], c.drag[1], "mousedown", "1", "mousemove",
+                                             c.drag[2], c.drag[3], "mouseup", "1"})));
+        ASSERT_TRUE(pumpUntil([] { return CaptureController::shared().pendingResult().has_value(); }));
+        const CaptureResult& result = *CaptureController::shared().pendingResult();
+        EXPECT_EQ(result.scale, c.scale);
+        EXPECT_EQ(result.image.size(), QSize(100, 100));
+        expectPattern(result.image, c.patternOrigin);
+        CaptureController::shared().destCancel();
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
