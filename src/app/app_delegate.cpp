@@ -7,6 +7,7 @@
 #include "app/responder_chain.h"
 #include "capture/screen_capturer.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -45,7 +46,7 @@ LaunchArguments AppDelegate::handleArguments(const std::vector<std::string>& arg
         return environment.pathExists(path);
     });
     if (read.openOperand) {
-        openInEditor(QString::fromStdString(*read.openOperand));
+        openInEditor(QFile::decodeName(QByteArray::fromStdString(*read.openOperand)));
     }
     if (!read.paths.empty()) {
         importAndShow(read.paths);

@@ -1,3 +1,4 @@
+#include "app/application_main.h"
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
 #include "selfcheck/self_test.h"
@@ -5,7 +6,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,11 +18,6 @@ void useOffscreenPlatformWithoutDisplay() {
         std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-}
-
-int notBuiltYet(const char* what) {
-    std::fprintf(stderr, "quorvel: %s is not built yet\n", what);
-    return 2;
 }
 
 }  // namespace
@@ -47,7 +42,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     case quorvel::RunMode::application:
-        return notBuiltYet("the menu-bar application");
+        return quorvel::runApplication(arguments);
     }
     return 0;
 }

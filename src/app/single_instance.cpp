@@ -61,6 +61,10 @@ SingleInstance::Outcome SingleInstance::claim(const Handover& handover) {
     if (lock.tryLock(0)) {
         return listen() ? Outcome::primary : Outcome::failed;
     }
+    if (lock.error() != QLockFile::LockFailedError) {
+        // The lock cannot be made here at all: nobody holds it, so run on without handovers.
+        return Outcome::primary;
+    }
     return handOver(handover) ? Outcome::handedOver : Outcome::failed;
 }
 

@@ -28,7 +28,8 @@ public:
     static std::optional<QString> defaultFolder();
 
     // Becomes the primary (and listens), or hands `handover` to the primary that holds the lock.
-    // Failed when the primary cannot be reached or the arguments are too long for a frame.
+    // Failed when the primary cannot be reached, the arguments are too long for a frame, or the socket
+    // cannot be listened on. Where no lock can be made at all the process runs alone, as a primary.
     Outcome claim(const Handover& handover);
 
     // Called on the primary, from the event loop, for each well-formed handover of this user.

@@ -1,0 +1,46 @@
+#include "app/application_main.h"
+
+#include "app/app_delegate.h"
+#include "app/desktop_environment.h"
+#include "app/single_instance.h"
+#include "platform/app_activation.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <optional>
+
+namespace quorvel {
+
+int runApplication(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+    const std::string workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+
+    std::optional<SingleInstance> instance;
+    if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
+        instance.emplace(*folder);
+        switch (instance->claim({workingDirectory, rest})) {
+        case SingleInstance::Outcome::handedOver:
+            return 0;
+        case SingleInstance::Outcome::failed:
+            std::fprintf(stderr, "quorvel: the running Quorvel could not be reached\n");
+            return 1;
+        case SingleInstance::Outcome::primary:
+            break;
+        }
+    }
+
+    // A tray utility: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppActivation::setPolicy(ActivationPolicy::accessory);
+    DesktopEnvironment environment;
+    AppDelegate delegate(environment);
+    if (instance) {
+        instance->onHandover = [&delegate](const Handover& handover) { delegate.handleHandover(handover); };
+    }
+    delegate.applicationDidFinishLaunching(rest, workingDirectory);
+    return QApplication::exec();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/app_environment.h"
+
+#include <QSettings>
+
+namespace quorvel {
+
+// The application delegate's environment in the running program: the capture controller, the Date Shift
+// window, the editor, the file-manager integration and the desktop.
+class DesktopEnvironment : public AppEnvironment {
+public:
+    void installMainMenu() override;
+    void showStatusItem(QSystemTrayIcon& item) override;
+    void startRegionCapture() override;
+    void startFullScreenCapture() override;
+    void warmUpCapture() override;
+    void presentTranslocationAlert() override;
+    void importPaths(const std::vector<std::string>& paths) override;
+    void showDateShiftWindow() override;
+    bool anyWindowVisible() override;
+    void openEditor(const QImage& image, double scale, const QString& suggestedName) override;
+    std::optional<QString> chooseImage() override;
+    void beep() override;
+    bool finderExtensionEnabled() override;
+    void showFinderManagement() override;
+    bool askToEnableFinderMenu() override;
+    QString executablePath() override;
+    bool pathExists(const std::string& path) override;
+    QSettings& settings() override { return userSettings; }
+    void quit() override;
+
+private:
+    QSettings userSettings{QStringLiteral("Quorvel"), QStringLiteral("Quorvel")};
+};
+
+}  // namespace quorvel
