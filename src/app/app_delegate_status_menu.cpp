@@ -2,6 +2,7 @@
 
 #include "app/app_environment.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -51,6 +52,12 @@ void AppDelegate::setupStatusItem() {
     add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     item->setContextMenu(statusMenu.get());
+    // A status item opens its menu on any click, not only the one that opens context menus.
+    QObject::connect(item.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            statusMenu->popup(QCursor::pos());
+        }
+    });
     environment.showStatusItem(*item);
 }
 

@@ -1,0 +1,80 @@
+// The status item in a real X server with a tray host: run inside scripts/run-in-x11-session --tray.
+#include "app/app_delegate.h"
+#include "../recording_environment.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+constexpr int patienceMs = 10000;
+
+// Records like the other tests, but puts the status item in the tray.
+class TrayEnvironment : public RecordingEnvironment {
+public:
+    void showStatusItem(QSystemTrayIcon& item) override { item.show(); }
+};
+
+void xdotool(const QStringList& arguments) { ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString(); }
+
+class StatusItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") {
+            GTEST_SKIP() << "needs an X11 display";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, patienceMs));
+        env.settingsFile.setValue(didOfferFinderMenuKey, true);
+        env.extensionEnabled = true;
+        delegate = std::make_unique<AppDelegate>(env, std::make_unique<RecordingGrabber>(env.log));
+        delegate->applicationDidFinishLaunching({}, "/");
+        // The item reports where it is once the tray host has taken it in.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->statusItem()->geometry().x() > 0; }, patienceMs));
+        menu = delegate->statusItem()->contextMenu();
+    }
+
+    // Opens the menu by clicking the item with `button`, then types `keys`.
+    void choose(const char* button, const QStringList& keys) {
+        env.log.clear();
+        const QPoint centre = delegate->statusItem()->geometry().center();
+        xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", button});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle()->isExposed(); }, patienceMs));
+        // Each arrow moves the highlight; the next key waits until it has.
+        for (const QString& key : keys) {
+            const QAction* before = menu->activeAction();
+            xdotool({"key", key});
+            if (key != "Return") {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->activeAction() != before; }, patienceMs)) << qPrintable(key);
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, patienceMs));
+        QTest::qWait(0);
+    }
+
+    TrayEnvironment env;
+    std::unique_ptr<AppDelegate> delegate;
+    QMenu* menu = nullptr;
+};
+
+TEST_F(StatusItemTest, TheTrayShowsTheMenuAndRowsAreChosenByKeyboard) {
+    // Either button opens it; arrow keys pass over separators and the disabled rows.
+    choose("3", {"Down", "Down", "Down", "Down", "Return"});
+    EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
+    choose("1", {"Up", "Up", "Up", "Return"});
+    EXPECT_EQ(env.log, std::vector<std::string>{"finderManagement"});
+    // Buttons alternate: two left clicks this close together would make a double click.
+    choose("3", {"Up", "Up", "Up", "Up", "Return"});
+    EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
+    choose("1", {"Up", "Return"});
+    EXPECT_EQ(env.log, std::vector<std::string>{"quit"});
+}
+
+}  // namespace
+}  // namespace quorvel
