@@ -1,6 +1,7 @@
 # Front door: `make run` and `make test` install what is missing, build, then run.
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+PACKAGE_DIR ?= build-package
 CMAKE_FLAGS ?=
 ARGS ?=
 
@@ -8,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUORVEL_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package clean
 
 all: build
 
@@ -32,5 +33,12 @@ bench: deps
 	cmake --build $(BENCH_DIR)
 	scripts/run-benchmarks $(BENCH_DIR)
 
+# The package installs under /usr, so paths baked into the programs are configured for it.
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQUORVEL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_DIR)
+	cd $(PACKAGE_DIR) && cpack
+	cp $(PACKAGE_DIR)/quorvel_*.deb .
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(PACKAGE_DIR) quorvel_*.deb

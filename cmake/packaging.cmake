@@ -1,0 +1,17 @@
+# `make package` builds one Debian package of everything `cmake --install` places.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VENDOR "Quorvel")
+set(CPACK_PACKAGE_CONTACT "Quorvel developers <quorvel@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Screen capture, image annotation and file date shifting")
+set(CPACK_PACKAGE_DESCRIPTION "Quorvel lives in the system tray. It captures a region or a whole display to the \
+clipboard, the Desktop, a file or its editor; annotates images with shapes, arrows and text; and shifts the \
+created, modified and accessed dates of files and the dates embedded in photos and videos.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Shared-library dependencies are read off the binaries; what is loaded at run time is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins")
+include(CPack)
