@@ -11,7 +11,6 @@
 #include <optional>
 #include <variant>
 
-class QTextDocument;
 
 namespace quorvel {
 
