@@ -29,6 +29,8 @@ QColor black(double alpha) { return QColor(0, 0, 0, static_cast<int>(alpha * 255
 
 OverlayView::OverlayView(DisplayShot shot, QWidget* parent) : QWidget(parent), displayShot(std::move(shot)) {
     resize(static_cast<int>(displayShot.frame.width), static_cast<int>(displayShot.frame.height));
+    // The frozen picture covers every pixel: nothing needs clearing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);

@@ -30,6 +30,12 @@ QImage opaqueImage(const uint8_t* pixels, int width, int height) {
     return image;
 }
 
+void makeOpaque(uint32_t* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        pixels[i] |= 0xff000000u;
+    }
+}
+
 bool rootHas32BitPixels(xcb_connection_t* connection, const xcb_screen_t* screen) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats)) {
@@ -41,6 +47,21 @@ bool rootHas32BitPixels(xcb_connection_t* connection, const xcb_screen_t* screen
 }
 
 }  // namespace
+
+struct X11ScreenGrab::Segment {
+    uint32_t id = 0;
+    void* memory = nullptr;
+    size_t bytes = 0;
+
+    Segment() = default;
+    Segment(const Segment&) = delete;
+    Segment& operator=(const Segment&) = delete;
+    ~Segment() {
+        if (memory != nullptr) {
+            shmdt(memory);
+        }
+    }
+};
 
 X11ScreenGrab::X11ScreenGrab(xcb_connection_t* connection) : connection(connection) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -56,7 +77,16 @@ X11ScreenGrab::X11ScreenGrab(xcb_connection_t* connection) : connection(connecti
     }
 }
 
-X11ScreenGrab::~X11ScreenGrab() { releaseSegment(); }
+// The server lets go of every segment; images still using one keep their memory mapped until they go.
+X11ScreenGrab::~X11ScreenGrab() {
+    if (connection == nullptr || segments.empty()) {
+        return;
+    }
+    for (const std::shared_ptr<Segment>& segment : segments) {
+        xcb_shm_detach(connection, segment->id);
+    }
+    xcb_flush(connection);
+}
 
 std::optional<QImage> X11ScreenGrab::grab(const QRect& area) {
     if (connection == nullptr || area.isEmpty()) {
@@ -72,7 +102,8 @@ std::optional<QImage> X11ScreenGrab::grab(const QRect& area) {
 
 std::optional<QImage> X11ScreenGrab::grabShared(const QRect& area) {
     const size_t bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
-    if (!ensureSegment(bytes)) {
+    std::shared_ptr<Segment> segment = freeSegment(bytes);
+    if (segment == nullptr) {
         // A server that cannot attach our segment (a remote display, say) never will.
         sharedMemoryAvailable = false;
         return std::nullopt;
@@ -80,13 +111,22 @@ std::optional<QImage> X11ScreenGrab::grabShared(const QRect& area) {
     const auto cookie = xcb_shm_get_image(connection, root, static_cast<int16_t>(area.x()),
                                           static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                                           static_cast<uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                          segment, 0);
+                                          segment->id, 0);
     const auto answer = xcbReply(xcb_shm_get_image_reply(connection, cookie, nullptr));
     if (answer == nullptr) {
         return std::nullopt;
     }
-    QImage image = opaqueImage(static_cast<const uint8_t*>(segmentMemory), area.width(), area.height());
-    return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+    auto* pixels = static_cast<uint32_t*>(segment->memory);
+    makeOpaque(pixels, bytes / 4);
+    // The image holds the segment until it is destroyed.
+    auto* holder = new std::shared_ptr<Segment>(std::move(segment));
+    QImage image(reinterpret_cast<uchar*>(pixels), area.width(), area.height(), area.width() * 4,
+                 QImage::Format_RGB32, [](void* held) { delete static_cast<std::shared_ptr<Segment>*>(held); }, holder);
+    if (image.isNull()) {
+        delete holder;
+        return std::nullopt;
+    }
+    return image;
 }
 
 std::optional<QImage> X11ScreenGrab::grabPlain(const QRect& area) {
@@ -102,49 +142,33 @@ std::optional<QImage> X11ScreenGrab::grabPlain(const QRect& area) {
     return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
 }
 
-bool X11ScreenGrab::ensureSegment(size_t bytes) {
-    if (segmentMemory != nullptr && segmentBytes >= bytes) {
-        return true;
+std::shared_ptr<X11ScreenGrab::Segment> X11ScreenGrab::freeSegment(size_t bytes) {
+    for (const std::shared_ptr<Segment>& segment : segments) {
+        if (segment.use_count() == 1 && segment->bytes >= bytes) {
+            return segment;
+        }
     }
-    releaseSegment();
-    segmentId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segmentId < 0) {
-        return false;
+    const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shmId < 0) {
+        return nullptr;
     }
-    void* memory = shmat(segmentId, nullptr, 0);
+    void* memory = shmat(shmId, nullptr, 0);
     // Marked for removal at once: the kernel frees it when the last attachment goes, even if we crash.
-    shmctl(segmentId, IPC_RMID, nullptr);
+    shmctl(shmId, IPC_RMID, nullptr);
     if (memory == reinterpret_cast<void*>(-1)) {
-        segmentId = -1;
-        return false;
+        return nullptr;
     }
-    segmentMemory = memory;
-    segmentBytes = bytes;
-    segment = xcb_generate_id(connection);
+    auto segment = std::make_shared<Segment>();
+    segment->memory = memory;
+    segment->bytes = bytes;
+    segment->id = xcb_generate_id(connection);
     const auto error = xcbReply(xcb_request_check(
-        connection, xcb_shm_attach_checked(connection, segment, static_cast<uint32_t>(segmentId), 0)));
+        connection, xcb_shm_attach_checked(connection, segment->id, static_cast<uint32_t>(shmId), 0)));
     if (error != nullptr) {
-        shmdt(segmentMemory);
-        segmentMemory = nullptr;
-        segmentBytes = 0;
-        segmentId = -1;
-        return false;
+        return nullptr;
     }
-    return true;
-}
-
-void X11ScreenGrab::releaseSegment() {
-    if (segmentMemory == nullptr) {
-        return;
-    }
-    if (connection != nullptr) {
-        xcb_shm_detach(connection, segment);
-        xcb_flush(connection);
-    }
-    shmdt(segmentMemory);
-    segmentMemory = nullptr;
-    segmentBytes = 0;
-    segmentId = -1;
+    segments.push_back(segment);
+    return segment;
 }
 
 }  // namespace quorvel

@@ -5,7 +5,9 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -23,20 +25,20 @@ public:
     std::optional<QImage> grab(const QRect& area);
     bool usesSharedMemory() const { return sharedMemoryAvailable; }
 
+    struct Segment;
+
 private:
     std::optional<QImage> grabShared(const QRect& area);
     std::optional<QImage> grabPlain(const QRect& area);
-    bool ensureSegment(size_t bytes);
-    void releaseSegment();
+    // A segment of at least `bytes` that no image uses, attached to the server; null when none can be made.
+    std::shared_ptr<Segment> freeSegment(size_t bytes);
 
     xcb_connection_t* connection;
     xcb_window_t root = XCB_NONE;
     bool sharedMemoryAvailable = false;
-    // One segment, kept between grabs and grown when a larger area is asked for.
-    uint32_t segment = 0;
-    int segmentId = -1;
-    void* segmentMemory = nullptr;
-    size_t segmentBytes = 0;
+    // The images of a grab live in the segments the server wrote them to, which saves a copy of every
+    // pixel and the page faults of fresh memory; a segment comes back here when its image goes.
+    std::vector<std::shared_ptr<Segment>> segments;
 };
 
 }  // namespace quorvel
