@@ -1,4 +1,5 @@
 #include "app/app_delegate.h"
+#include "app/image_for_editor.h"
 #include "recording_environment.h"
 
 #include <QCoreApplication>
@@ -151,6 +152,40 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "chooseImage", "beep", "showWindow",
                             "finderManagement", "finderManagement", "quit"}));
     EXPECT_EQ(rows[12]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST_F(AppDelegateTest, OpenImageGivesTheEditorTheStoredResolutionAsScaleAndBeepsForOtherFiles) {
+    QImage retina(40, 20, QImage::Format_ARGB32);
+    retina.fill(Qt::red);
+    retina.setDotsPerMeterX(5669);  // 144 pixels per inch
+    retina.setDotsPerMeterY(5669);
+    const QString picture = env.scratch.filePath("shot.2x.png");
+    ASSERT_TRUE(retina.save(picture));
+    QFile text(env.scratch.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    delegate = launch();
+    env.log.clear();
+    delegate->openInEditor(picture);
+    delegate->openInEditor(text.fileName());
+    EXPECT_EQ(env.log, (Log{"openEditor shot.2x", "beep"}));
+    ASSERT_EQ(env.opened.size(), 1u);
+    EXPECT_EQ(env.opened[0].size, QSize(40, 20));
+    EXPECT_DOUBLE_EQ(env.opened[0].scale, 2.0);
+}
+
+TEST(EditorScaleTest, WidthInPointsOfOneOrLessCountsAsOne) {
+    EXPECT_DOUBLE_EQ(editorScale(100, std::nullopt), 1.0);
+    EXPECT_DOUBLE_EQ(editorScale(100, 216), 3.0);
+    EXPECT_DOUBLE_EQ(editorScale(10, 7200), 10.0);  // 0.1 points wide
 }
 
 }  // namespace

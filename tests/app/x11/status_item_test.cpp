@@ -1,6 +1,7 @@
 // The status item in a real X server with a tray host: run inside scripts/run-in-x11-session --tray.
 #include "app/app_delegate.h"
 #include "../recording_environment.h"
+#include "support/x11_other_client.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -74,6 +75,22 @@ TEST_F(StatusItemTest, TheTrayShowsTheMenuAndRowsAreChosenByKeyboard) {
     EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
     choose("1", {"Up", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"quit"});
+}
+
+TEST(StatusItemShortcutTest, F13HeldByAnotherClientShowsInTheShortcutRow) {
+    if (QGuiApplication::platformName() != "xcb") {
+        GTEST_SKIP() << "needs an X11 display";
+    }
+    X11OtherClient other;
+    other.putF13On(X11OtherClient::spareKeycodes[0]);
+    ASSERT_TRUE(other.grab(X11OtherClient::spareKeycodes[0]));
+    TrayEnvironment env;
+    AppDelegate delegate(env, makeX11HotKeyGrabber());
+    delegate.applicationDidFinishLaunching({}, "/");
+    EXPECT_FALSE(delegate.hotKeys().printScreenAvailable());
+    const QAction* row = delegate.statusItem()->contextMenu()->actions().at(9);
+    EXPECT_EQ(row->text(), "Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app");
+    EXPECT_FALSE(row->isEnabled());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Hot keys against a real X server: run inside scripts/run-in-x11-session, which provides the display.
 #include "platform/hot_key_manager.h"
 #include "platform/x11_hot_key_grabber.h"
+#include "support/x11_other_client.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -8,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,39 +16,7 @@
 namespace quorvel {
 namespace {
 
-constexpr xcb_keysym_t f13 = 0xffca;
-constexpr xcb_keycode_t spareKeycodes[] = {191, 192};  // F13 and F14 on evdev keyboards
-
-// A second X client, as another application on the same desktop would be.
-class OtherClient {
-public:
-    OtherClient() : connection(xcb_connect(nullptr, nullptr)) {
-        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(connection); }
-
-    // Puts F13 on exactly one of the spare keycodes.
-    void putF13On(xcb_keycode_t keycode) {
-        for (const xcb_keycode_t k : spareKeycodes) {
-            const xcb_keysym_t keysym = k == keycode ? f13 : 0;
-            xcb_change_keyboard_mapping(connection, 1, k, 1, &keysym);
-        }
-        xcb_flush(connection);
-    }
-
-    bool grabF13(xcb_keycode_t keycode) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 0, root, XCB_MOD_MASK_ANY, keycode,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t* error = xcb_request_check(connection, cookie);
-        const bool granted = error == nullptr;
-        std::free(error);
-        return granted;
-    }
-
-private:
-    xcb_connection_t* connection;
-    xcb_window_t root;
-};
+constexpr const auto& spareKeycodes = X11OtherClient::spareKeycodes;
 
 void press(const std::string& keys) {
     ASSERT_EQ(QProcess::execute("xdotool", {"key", QString::fromStdString(keys)}), 0) << keys;
@@ -62,7 +28,7 @@ protected:
         if (QGuiApplication::platformName() != "xcb") {
             GTEST_SKIP() << "needs an X11 display";
         }
-        other = std::make_unique<OtherClient>();
+        other = std::make_unique<X11OtherClient>();
         other->putF13On(spareKeycodes[0]);
     }
 
@@ -83,7 +49,7 @@ protected:
         EXPECT_EQ(received, std::vector<HotKeyID>{expected}) << keys;
     }
 
-    std::unique_ptr<OtherClient> other;
+    std::unique_ptr<X11OtherClient> other;
     X11HotKeyGrabber* x11 = nullptr;
     std::vector<HotKeyID> received;
 };
@@ -101,7 +67,7 @@ TEST_F(HotKeyGrabTest, EachCombinationDeliversItsIdentifierWithAndWithoutNumLock
 }
 
 TEST_F(HotKeyGrabTest, F13HeldByAnotherClientIsRefusedAndTheOthersStillWork) {
-    ASSERT_TRUE(other->grabF13(spareKeycodes[0]));
+    ASSERT_TRUE(other->grab(spareKeycodes[0]));
     const auto manager = makeManager();
     EXPECT_FALSE(manager->printScreenAvailable());
     EXPECT_EQ(manager->registrationCount(), 2u);
@@ -123,7 +89,7 @@ TEST_F(HotKeyGrabTest, AKeymapChangeMovesTheGrabsAndDestructionReleasesThem) {
         expectPress(std::to_string(spareKeycodes[1]), HotKeyID::regionCapture);
     }
     // Released: another client may take F13 now.
-    EXPECT_TRUE(other->grabF13(spareKeycodes[1]));
+    EXPECT_TRUE(other->grab(spareKeycodes[1]));
 }
 
 }  // namespace
