@@ -78,6 +78,9 @@ void requestToOverlayPainted(benchmark::State& state) {
             overlay->keyView()->keyDown(OverlayView::escapeKeyCode);
         }
         pumpUntil([&] { return !controller.isBusy(); });
+        // What the application's event loop does between captures: the overlay windows, and with them
+        // the frozen pictures, go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
     qApp->removeEventFilter(&watch);
