@@ -116,6 +116,7 @@ bool X11HotKeyGrabber::grab(std::uint32_t keyCode, std::uint32_t modifiers, std:
     if (connection == nullptr) {
         return false;
     }
+    // A key today's keymap lacks is accepted with nothing grabbed; a later keymap change grabs it.
     std::optional<std::vector<X11KeyMap::Grab>> wanted = X11KeyMap::grabsFor(keyCode, modifiers, readMapping());
     if (!wanted || !grabAll(*wanted)) {
         return false;
