@@ -12,6 +12,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -76,10 +78,6 @@ void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     }
 }
 
-void CanvasView::drawAnnotations(QPainter& painter) const {
-    drawAnnotations(painter, annotations.cbegin(), annotations.cend(), QRectF());
-}
-
 void CanvasView::drawAnnotations(QPainter& painter, AnnotationList::const_iterator first,
                                  AnnotationList::const_iterator last, const QRectF& visible) const {
     for (auto it = first; it != last; ++it) {
@@ -121,16 +119,42 @@ void CanvasView::drawEditingOutline(QPainter& painter, const Annotation& annotat
 std::optional<QImage> CanvasView::renderedImage() {
     commitTextEditing();
     QImage image = newLargeImage(base.size(), QImage::Format_RGBA8888_Premultiplied);
-    QPainter painter;
-    if (image.isNull() || !painter.begin(&image)) {
+    if (image.isNull()) {
         return std::nullopt;
     }
-    // Copying the pixels (rather than blending them) keeps transparent parts transparent.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, base);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    drawAnnotations(painter);
-    painter.end();
+    // Horizontal bands are drawn at once, one per core: copying and painting a 5K bitmap is more than
+    // one core does quickly. Each band draws only the annotations that may reach into it.
+    const int height = image.height();
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int bands = std::clamp(height / 256, 1, cores);
+    std::vector<char> drawn(static_cast<std::size_t>(bands), 0);
+    const auto drawBand = [&](int i) {
+        const int top = height * i / bands;
+        const int rows = height * (i + 1) / bands - top;
+        QImage band(image.bits() + static_cast<qsizetype>(top) * image.bytesPerLine(), image.width(), rows,
+                    image.bytesPerLine(), image.format());
+        QPainter painter;
+        if (!painter.begin(&band)) {
+            return;
+        }
+        painter.translate(0, -top);
+        // Copying the pixels (rather than blending them) keeps transparent parts transparent.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, top), base, QRectF(0, top, base.width(), rows));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawAnnotations(painter, annotations.cbegin(), annotations.cend(), QRectF(0, top, image.width(), rows));
+        drawn[static_cast<std::size_t>(i)] = painter.end();
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 1; i < bands; ++i) {
+            workers.emplace_back(drawBand, i);
+        }
+        drawBand(0);
+    }
+    if (std::find(drawn.cbegin(), drawn.cend(), 0) != drawn.cend()) {
+        return std::nullopt;
+    }
     return image;
 }
 

@@ -135,7 +135,6 @@ private:
     void fitTextHeight(Annotation& annotation) const;
     void textDidChange();
     void cancelTextEditing();
-    void drawAnnotations(QPainter& painter) const;
     // Only those that may paint inside `visible`; all of them when it is empty.
     void drawAnnotations(QPainter& painter, AnnotationList::const_iterator first, AnnotationList::const_iterator last,
                          const QRectF& visible) const;

@@ -55,15 +55,22 @@ TEST(CanvasExport, LargeImageKeepsEveryPixel) {
     CanvasView canvas(base, 1);
     canvas.annotations.push_back(std::make_shared<Annotation>(
         Annotation{Kind::line, {100, 100}, {400, 100}, SystemColor::red, 4, 24, ""}));
+    // Across the middle, where the picture may be drawn in two parts.
+    canvas.annotations.push_back(std::make_shared<Annotation>(
+        Annotation{Kind::line, {1000, 600}, {1000, 1000}, SystemColor::red, 4, 24, ""}));
     const auto image = canvas.renderedImage();
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), base.size());
-    EXPECT_TRUE(isRed(image->pixel(250, 100)));
+    for (const QPoint on : {QPoint(250, 100), QPoint(1000, 799), QPoint(1000, 800), QPoint(1000, 601)}) {
+        EXPECT_TRUE(isRed(image->pixel(on))) << on.x() << ", " << on.y();
+    }
     QImage expected = base.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     QImage actual = *image;
-    for (int y = 95; y < 106; ++y) {
-        for (int x = 95; x < 406; ++x) {
-            actual.setPixel(x, y, expected.pixel(x, y));  // all but the line
+    for (const QRect line : {QRect(95, 95, 311, 11), QRect(995, 595, 11, 411)}) {
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left(); x <= line.right(); ++x) {
+                actual.setPixel(x, y, expected.pixel(x, y));  // all but the lines
+            }
         }
     }
     EXPECT_EQ(actual, expected);
