@@ -40,17 +40,26 @@ std::optional<QByteArray> encodeJpeg(const QImage& image, double resolution) {
     return bytes;
 }
 
+// PNG and TIFF share the preparation of the rows, which copying both to the clipboard does once.
+std::optional<QByteArray> encodeRows(const RgbaRows& rows, QStringView type, double scale) {
+    const double resolution = pixelsPerInch(scale);
+    if (type == tiffType) {
+        return encodeTiff(rows, resolution);
+    }
+    return encodePng(rows, dotsPerMeter(resolution));
+}
+
 }  // namespace
 
 std::optional<QByteArray> data(const QImage& image, QStringView type, double scale) {
-    const double resolution = pixelsPerInch(scale);
     if (type == jpegType) {
-        return encodeJpeg(image, resolution);
+        return encodeJpeg(image, pixelsPerInch(scale));
     }
-    if (type == tiffType) {
-        return encodeTiff(image, resolution);
+    const auto rows = rgbaRows(image);
+    if (!rows) {
+        return std::nullopt;
     }
-    return encodePng(image, dotsPerMeter(resolution));
+    return encodeRows(*rows, type, scale);
 }
 
 std::optional<QString> saveToDesktop(const QImage& image, double scale, const std::optional<QString>& name) {
@@ -78,10 +87,14 @@ std::optional<QString> saveToDesktop(const QImage& image, double scale, const st
 bool copyToClipboard(const QImage& image, double scale) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
+    const auto rows = rgbaRows(image);
+    if (!rows) {
+        return false;
+    }
     auto mime = std::make_unique<QMimeData>();
     bool stored = false;
     for (const QStringView type : {pngType, tiffType}) {
-        if (const auto bytes = data(image, type, scale)) {
+        if (const auto bytes = encodeRows(*rows, type, scale)) {
             mime->setData(type.toString(), *bytes);
             stored = true;
         }

@@ -1,5 +1,10 @@
 #include "capture/image_pixels.h"
 
+#include <QtEndian>
+
+#include <cstdint>
+#include <cstring>
+
 namespace quorvel {
 namespace {
 
@@ -16,13 +21,16 @@ bool isOpaque(const QImage& image) {
     }
     const QImage rgba = bytesAreRgba(image.format()) ? image : image.convertToFormat(QImage::Format_RGBA8888);
     for (int y = 0; y < rgba.height(); ++y) {
-        // A whole row at a time, without branches, so that the loop vectorizes.
+        // Whole pixels ANDed together, a row at a time and without branches, so that the loop vectorizes;
+        // the alpha byte comes last in memory, which is the high byte of a little-endian word.
         const uchar* row = rgba.constScanLine(y);
-        uchar alpha = 255;
+        std::uint32_t all = 0xFFFFFFFF;
         for (int x = 0; x < rgba.width(); ++x) {
-            alpha &= row[4 * x + 3];
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+            all &= pixel;
         }
-        if (alpha != 255) {
+        if (qFromLittleEndian(all) >> 24 != 0xFF) {
             return false;
         }
     }

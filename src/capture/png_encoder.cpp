@@ -1,7 +1,5 @@
 #include "capture/png_encoder.h"
 
-#include "capture/image_pixels.h"
-
 #include <png.h>
 #include <zlib.h>
 
@@ -161,13 +159,9 @@ std::vector<Band> bandsFor(int height) {
 
 }  // namespace
 
-std::optional<QByteArray> encodePng(const QImage& image, int dotsPerMeter) {
-    const auto rows = rgbaRows(image);
-    if (!rows) {
-        return std::nullopt;
-    }
-    const QImage& rgba = rows->image;
-    const int channels = rows->channels;
+std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
+    const QImage& rgba = rows.image;
+    const int channels = rows.channels;
 
     std::vector<Band> bands = bandsFor(rgba.height());
     {

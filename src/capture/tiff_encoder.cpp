@@ -1,7 +1,6 @@
 #include "capture/tiff_encoder.h"
 
 #include "capture/huge_pages.h"
-#include "capture/image_pixels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -44,13 +43,9 @@ private:
 
 }  // namespace
 
-std::optional<QByteArray> encodeTiff(const QImage& image, double pixelsPerInch) {
-    const auto rows = rgbaRows(image);
-    if (!rows) {
-        return std::nullopt;
-    }
-    const QImage& rgba = rows->image;
-    const int channels = rows->channels;
+std::optional<QByteArray> encodeTiff(const RgbaRows& rows, double pixelsPerInch) {
+    const QImage& rgba = rows.image;
+    const int channels = rows.channels;
     const auto width = static_cast<std::uint32_t>(rgba.width());
     const auto height = static_cast<std::uint32_t>(rgba.height());
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
