@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <new>
 #include <thread>
@@ -17,6 +18,7 @@ namespace {
 constexpr int compressionLevel = 1;
 constexpr unsigned char upFilter = 2;
 constexpr int minimumRowsPerBand = 64;
+constexpr int bandsPerCore = 4;
 constexpr std::size_t largestChunk = 1 << 24;
 
 // Rows [firstRow, endRow) filtered and deflated on their own; the pieces of all bands, concatenated,
@@ -146,15 +148,31 @@ bool writePng(QByteArray& out, const QImage& rgba, int channels, int dotsPerMete
     return true;
 }
 
+int coresToUse() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
+// A few bands per core, so that a core that finishes early, or gets more time, takes on more.
 std::vector<Band> bandsFor(int height) {
-    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int count = std::clamp(height / minimumRowsPerBand, 1, cores);
+    const int count = std::clamp(height / minimumRowsPerBand, 1, bandsPerCore * coresToUse());
     std::vector<Band> bands(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         bands[static_cast<std::size_t>(i)].firstRow = height * i / count;
         bands[static_cast<std::size_t>(i)].endRow = height * (i + 1) / count;
     }
     return bands;
+}
+
+void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands) {
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < bands.size(); i = next++) {
+            compressBand(rgba, channels, i == 0, i + 1 == bands.size(), bands[i]);
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (int i = 1; i < std::min(coresToUse(), static_cast<int>(bands.size())); ++i) {
+        workers.emplace_back(work);
+    }
+    work();
 }
 
 }  // namespace
@@ -164,13 +182,7 @@ std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
     const int channels = rows.channels;
 
     std::vector<Band> bands = bandsFor(rgba.height());
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t i = 1; i < bands.size(); ++i) {
-            workers.emplace_back(compressBand, std::cref(rgba), channels, false, i + 1 == bands.size(), std::ref(bands[i]));
-        }
-        compressBand(rgba, channels, true, bands.size() == 1, bands.front());
-    }
+    compressAll(rgba, channels, bands);
     uLong adler = adler32(0, nullptr, 0);
     for (const Band& band : bands) {
         if (!band.ok) {
@@ -182,8 +194,12 @@ std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
         bands.back().deflated.append(static_cast<char>((adler >> shift) & 0xFF));
     }
 
+    qsizetype compressed = 0;
+    for (const Band& band : bands) {
+        compressed += band.deflated.size();
+    }
     QByteArray out;
-    out.reserve(bands.front().deflated.size() * static_cast<qsizetype>(bands.size()) + 1024);
+    out.reserve(compressed + 1024);  // the chunks' headers and the rest of the file are small
     if (!writePng(out, rgba, channels, dotsPerMeter, bands)) {
         return std::nullopt;
     }
