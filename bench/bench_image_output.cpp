@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 namespace quorvel {
@@ -23,20 +24,33 @@ QByteArray encodeWithQtWriter(const QImage& image) {
     return bytes;
 }
 
-// Each iteration times both encoders on the same picture; the reported time is ours.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Each iteration times both encoders on the same picture; the reported time is ours. The processor
+// time of each, all threads included, is compared too: on a busy machine it says more than the clock.
 void pngAgainstQtWriter(benchmark::State& state, const QImage& screenshot) {
     double qtSeconds = 0;
     double ourSeconds = 0;
+    double qtProcessor = 0;
+    double ourProcessor = 0;
     qsizetype qtBytes = 0;
     qsizetype ourBytes = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
+        double processor = processorSeconds();
         timer.start();
         qtBytes = encodeWithQtWriter(screenshot).size();
         qtSeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        qtProcessor += processorSeconds() - processor;
+        processor = processorSeconds();
         timer.start();
         const auto ours = ImageOutput::data(screenshot, ImageOutput::pngType, 2);
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        ourProcessor += processorSeconds() - processor;
         if (!ours) {
             state.SkipWithError("the PNG encoder failed");
             return;
@@ -47,6 +61,7 @@ void pngAgainstQtWriter(benchmark::State& state, const QImage& screenshot) {
     }
     state.counters["qt_ms"] = qtSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["speedup"] = qtSeconds / ourSeconds;
+    state.counters["processor_speedup"] = qtProcessor / ourProcessor;
     state.counters["size_ratio"] = static_cast<double>(ourBytes) / static_cast<double>(qtBytes);
     state.counters["bytes"] = static_cast<double>(ourBytes);
 }
