@@ -55,6 +55,9 @@ std::optional<QByteArray> data(const QImage& image, QStringView type, double sca
     if (type == jpegType) {
         return encodeJpeg(image, pixelsPerInch(scale));
     }
+    if (type != tiffType) {
+        return encodePng(image, dotsPerMeter(pixelsPerInch(scale)));
+    }
     const auto rows = rgbaRows(image);
     if (!rows) {
         return std::nullopt;

@@ -41,9 +41,7 @@ std::optional<RgbaRows> rgbaRows(const QImage& image) {
     if (image.isNull()) {
         return std::nullopt;
     }
-    QImage rgba = bytesAreRgba(image.format())
-                      ? image
-                      : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    QImage rgba = inRgbaBytes(image);
     const bool opaque = isOpaque(rgba);
     if (!opaque && rgba.format() == QImage::Format_RGBA8888_Premultiplied) {
         rgba = rgba.convertToFormat(QImage::Format_RGBA8888);  // encoders store straight alpha
@@ -52,6 +50,13 @@ std::optional<RgbaRows> rgbaRows(const QImage& image) {
         return std::nullopt;
     }
     return RgbaRows{rgba, opaque ? 3 : 4};
+}
+
+QImage inRgbaBytes(const QImage& image) {
+    if (bytesAreRgba(image.format())) {
+        return image;
+    }
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
 }
 
 }  // namespace quorvel

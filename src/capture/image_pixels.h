@@ -19,4 +19,7 @@ struct RgbaRows {
 // None for an empty image or when memory runs out.
 std::optional<RgbaRows> rgbaRows(const QImage& image);
 
+// The image in a format whose pixels are R, G, B, A bytes, converted only when it is not already.
+QImage inRgbaBytes(const QImage& image);
+
 }  // namespace quorvel

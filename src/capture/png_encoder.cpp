@@ -32,29 +32,25 @@ struct Band {
     bool ok = false;
 };
 
-// The Up filter: each byte minus the byte above it; alpha is dropped when `channels` is 3.
-void filterRow(const QImage& rgba, int y, int channels, unsigned char* out) {
+// The Up filter: each byte minus the byte above it (`above` is zeros for the first row). With 3
+// channels the alpha is dropped, and the result is the row's alpha values ANDed together, 255 when
+// the row is opaque.
+uchar filterRow(const uchar* row, const uchar* above, int width, int channels, unsigned char* out) {
     *out++ = upFilter;
-    const uchar* row = rgba.constScanLine(y);
-    const int width = rgba.width();
-    if (y == 0) {
-        for (int x = 0; x < width; ++x) {
-            std::copy_n(row + 4 * x, channels, out + channels * x);
-        }
-        return;
-    }
-    const uchar* above = rgba.constScanLine(y - 1);
     if (channels == 4) {
         for (int i = 0; i < 4 * width; ++i) {
             out[i] = static_cast<unsigned char>(row[i] - above[i]);
         }
-        return;
+        return 255;
     }
+    uchar alpha = 255;
     for (int x = 0; x < width; ++x) {
         out[3 * x] = static_cast<unsigned char>(row[4 * x] - above[4 * x]);
         out[3 * x + 1] = static_cast<unsigned char>(row[4 * x + 1] - above[4 * x + 1]);
         out[3 * x + 2] = static_cast<unsigned char>(row[4 * x + 2] - above[4 * x + 2]);
+        alpha &= row[4 * x + 3];
     }
+    return alpha;
 }
 
 bool deflateInto(z_stream& stream, QByteArray& out, int flush) {
@@ -71,7 +67,10 @@ bool deflateInto(z_stream& stream, QByteArray& out, int flush) {
     return status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR;
 }
 
-void compressBand(const QImage& rgba, int channels, bool first, bool last, Band& band) {
+// With `transparency` given, the band stops as soon as it, or another band, meets a pixel that is
+// not opaque, and says so there.
+void compressBand(const QImage& rgba, int channels, bool first, bool last, Band& band,
+                  std::atomic<bool>* transparency) {
     try {
         z_stream stream{};
         if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -79,6 +78,7 @@ void compressBand(const QImage& rgba, int channels, bool first, bool last, Band&
         }
         const std::size_t rowLength = 1 + static_cast<std::size_t>(rgba.width()) * channels;
         std::vector<unsigned char> row(rowLength);
+        const std::vector<uchar> zeros(band.firstRow == 0 ? 4 * static_cast<std::size_t>(rgba.width()) : 0);
         band.rawLength = rowLength * static_cast<std::size_t>(band.endRow - band.firstRow);
         band.adler = adler32(0, nullptr, 0);
         // The zlib header opens the first band.
@@ -93,7 +93,15 @@ void compressBand(const QImage& rgba, int channels, bool first, bool last, Band&
         stream.avail_out = static_cast<uInt>(band.deflated.size() - start);
         bool ok = true;
         for (int y = band.firstRow; y < band.endRow && ok; ++y) {
-            filterRow(rgba, y, channels, row.data());
+            const uchar* above = y > 0 ? rgba.constScanLine(y - 1) : zeros.data();
+            if (filterRow(rgba.constScanLine(y), above, rgba.width(), channels, row.data()) != 255 &&
+                transparency != nullptr) {
+                transparency->store(true);
+            }
+            if (transparency != nullptr && transparency->load()) {
+                deflateEnd(&stream);
+                return;
+            }
             band.adler = adler32(band.adler, row.data(), static_cast<uInt>(rowLength));
             stream.next_in = row.data();
             stream.avail_in = static_cast<uInt>(rowLength);
@@ -161,11 +169,11 @@ std::vector<Band> bandsFor(int height) {
     return bands;
 }
 
-void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands) {
+void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands, std::atomic<bool>* transparency) {
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < bands.size(); i = next++) {
-            compressBand(rgba, channels, i == 0, i + 1 == bands.size(), bands[i]);
+            compressBand(rgba, channels, i == 0, i + 1 == bands.size(), bands[i], transparency);
         }
     };
     std::vector<std::jthread> workers;
@@ -175,14 +183,10 @@ void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands) {
     work();
 }
 
-}  // namespace
-
-std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
-    const QImage& rgba = rows.image;
-    const int channels = rows.channels;
-
+// `transparency`, when given, is set if the image turns out not to be opaque; nothing is made then.
+std::optional<QByteArray> encode(const QImage& rgba, int channels, int dotsPerMeter, std::atomic<bool>* transparency) {
     std::vector<Band> bands = bandsFor(rgba.height());
-    compressAll(rgba, channels, bands);
+    compressAll(rgba, channels, bands, transparency);
     uLong adler = adler32(0, nullptr, 0);
     for (const Band& band : bands) {
         if (!band.ok) {
@@ -204,6 +208,27 @@ std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
         return std::nullopt;
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
+    return encode(rows.image, rows.channels, dotsPerMeter, nullptr);
+}
+
+std::optional<QByteArray> encodePng(const QImage& image, int dotsPerMeter) {
+    const QImage rgba = inRgbaBytes(image);
+    if (rgba.isNull()) {
+        return std::nullopt;
+    }
+    // Screenshots are opaque: RGB first, with the alpha checked on the way.
+    std::atomic<bool> transparency = false;
+    auto bytes = encode(rgba, 3, dotsPerMeter, rgba.hasAlphaChannel() ? &transparency : nullptr);
+    if (!transparency) {
+        return bytes;
+    }
+    const auto rows = rgbaRows(rgba);
+    return rows ? encodePng(*rows, dotsPerMeter) : std::nullopt;
 }
 
 }  // namespace quorvel

@@ -14,4 +14,8 @@ namespace quorvel {
 // than a general-purpose writer at a similar size. None when encoding fails.
 std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter);
 
+// The same for an image whose opacity is not known yet: it is encoded as RGB while its alpha is
+// checked in the same pass, and again as RGBA only when some pixel turns out not to be opaque.
+std::optional<QByteArray> encodePng(const QImage& image, int dotsPerMeter);
+
 }  // namespace quorvel

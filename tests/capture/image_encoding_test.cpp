@@ -29,6 +29,11 @@ QImage noise(int width, int height, bool withTransparency) {
     return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }
 
+QImage lastPixelClear(QImage image) {
+    image.setPixelColor(image.width() - 1, image.height() - 1, QColor(0, 0, 0, 0));
+    return image;
+}
+
 struct Decoded {
     QByteArray format;
     QImage image;
@@ -84,6 +89,7 @@ TEST(ImageEncodingTest, LosslessRoundTrips) {
         {"one row", noise(64, 1, false), false},
         {"one column", noise(1, 64, true), true},
         {"opaque without an alpha format", noise(50, 70, false).convertToFormat(QImage::Format_RGB32), false},
+        {"one transparent pixel, in the last row", lastPixelClear(noise(301, 517, false)), true},
     };
     for (const auto& c : cases) {
         for (const QStringView type : {ImageOutput::pngType, ImageOutput::tiffType}) {
