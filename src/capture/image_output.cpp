@@ -40,29 +40,19 @@ std::optional<QByteArray> encodeJpeg(const QImage& image, double resolution) {
     return bytes;
 }
 
-// PNG and TIFF share the preparation of the rows, which copying both to the clipboard does once.
-std::optional<QByteArray> encodeRows(const RgbaRows& rows, QStringView type, double scale) {
-    const double resolution = pixelsPerInch(scale);
-    if (type == tiffType) {
-        return encodeTiff(rows, resolution);
-    }
-    return encodePng(rows, dotsPerMeter(resolution));
-}
-
 }  // namespace
 
 std::optional<QByteArray> data(const QImage& image, QStringView type, double scale) {
+    const double resolution = pixelsPerInch(scale);
     if (type == jpegType) {
-        return encodeJpeg(image, pixelsPerInch(scale));
+        return encodeJpeg(image, resolution);
     }
-    if (type != tiffType) {
-        return encodePng(image, dotsPerMeter(pixelsPerInch(scale)));
+    if (type == tiffType) {
+        const auto rows = rgbaRows(image);
+        return rows ? encodeTiff(*rows, resolution) : std::nullopt;
     }
-    const auto rows = rgbaRows(image);
-    if (!rows) {
-        return std::nullopt;
-    }
-    return encodeRows(*rows, type, scale);
+    const auto png = encodePng(image, dotsPerMeter(resolution));
+    return png ? std::optional<QByteArray>(png->bytes) : std::nullopt;
 }
 
 std::optional<QString> saveToDesktop(const QImage& image, double scale, const std::optional<QString>& name) {
@@ -90,22 +80,23 @@ std::optional<QString> saveToDesktop(const QImage& image, double scale, const st
 bool copyToClipboard(const QImage& image, double scale) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    const auto rows = rgbaRows(image);
-    if (!rows) {
+    const double resolution = pixelsPerInch(scale);
+    auto mime = std::make_unique<QMimeData>();
+    const auto png = encodePng(image, dotsPerMeter(resolution));
+    if (png) {
+        mime->setData(pngType.toString(), png->bytes);
+    }
+    // The PNG encoder has already found out whether the picture is opaque.
+    const auto rows = png ? std::optional<RgbaRows>(png->rows) : rgbaRows(image);
+    const auto tiff = rows ? encodeTiff(*rows, resolution) : std::nullopt;
+    if (tiff) {
+        mime->setData(tiffType.toString(), *tiff);
+    }
+    if (!png && !tiff) {
         return false;
     }
-    auto mime = std::make_unique<QMimeData>();
-    bool stored = false;
-    for (const QStringView type : {pngType, tiffType}) {
-        if (const auto bytes = encodeRows(*rows, type, scale)) {
-            mime->setData(type.toString(), *bytes);
-            stored = true;
-        }
-    }
-    if (stored) {
-        clipboard->setMimeData(mime.release());
-    }
-    return stored;
+    clipboard->setMimeData(mime.release());
+    return true;
 }
 
 QString defaultFileName() {

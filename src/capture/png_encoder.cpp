@@ -212,11 +212,7 @@ std::optional<QByteArray> encode(const QImage& rgba, int channels, int dotsPerMe
 
 }  // namespace
 
-std::optional<QByteArray> encodePng(const RgbaRows& rows, int dotsPerMeter) {
-    return encode(rows.image, rows.channels, dotsPerMeter, nullptr);
-}
-
-std::optional<QByteArray> encodePng(const QImage& image, int dotsPerMeter) {
+std::optional<EncodedPng> encodePng(const QImage& image, int dotsPerMeter) {
     const QImage rgba = inRgbaBytes(image);
     if (rgba.isNull()) {
         return std::nullopt;
@@ -225,10 +221,14 @@ std::optional<QByteArray> encodePng(const QImage& image, int dotsPerMeter) {
     std::atomic<bool> transparency = false;
     auto bytes = encode(rgba, 3, dotsPerMeter, rgba.hasAlphaChannel() ? &transparency : nullptr);
     if (!transparency) {
-        return bytes;
+        return bytes ? std::optional<EncodedPng>({*bytes, {rgba, 3}}) : std::nullopt;
     }
     const auto rows = rgbaRows(rgba);
-    return rows ? encodePng(*rows, dotsPerMeter) : std::nullopt;
+    if (!rows) {
+        return std::nullopt;
+    }
+    bytes = encode(rows->image, rows->channels, dotsPerMeter, nullptr);
+    return bytes ? std::optional<EncodedPng>({*bytes, *rows}) : std::nullopt;
 }
 
 }  // namespace quorvel
