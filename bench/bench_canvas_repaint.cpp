@@ -2,6 +2,7 @@
 // with 200 annotations, shown at magnification 0.5 in a 1440 × 810 viewport.
 #include "editor/canvas_scroll_view.h"
 #include "editor/canvas_view.h"
+#include "qt_benchmarks.h"
 #include "synthetic_screenshot.h"
 
 #include <QApplication>
@@ -54,9 +55,7 @@ void repaintWhileDragging(benchmark::State& state, CanvasScrollView& view) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+    quorvel::useOffscreenPlatformUnlessChosen();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     auto* canvas = new quorvel::CanvasView(quorvel::syntheticScreenshot(), 2);

@@ -2,6 +2,7 @@
 // and the live preview after one digit typed into an offset field.
 #include "bench_support.h"
 #include "dateshift/window/date_shift_window_controller.h"
+#include "qt_benchmarks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -101,9 +102,7 @@ void typeDigit(benchmark::State& state, const std::string& photos) {
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+    quorvel::useOffscreenPlatformUnlessChosen();
     QApplication application(argc, argv);
     return quorvel::runWithFixtures(argc, argv, [](const quorvel::ScratchFolder& folder) {
         const std::string photos = quorvel::makePhotoFolder(folder);
