@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("jpeg/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::jpegType)
             ->Unit(benchmark::kMillisecond);
+        // Processor time of every thread: the encoders use all cores.
         benchmark::RegisterBenchmark("clipboard/5k_screenshot_png_and_tiff", quorvel::copyToClipboard, std::cref(screenshot))
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
         return fixture;
     });

@@ -82,17 +82,26 @@ bool copyToClipboard(const QImage& image, double scale) {
     clipboard->clear();
     const double resolution = pixelsPerInch(scale);
     auto mime = std::make_unique<QMimeData>();
-    const auto png = encodePng(image, dotsPerMeter(resolution));
+    // Screenshots are opaque: the PNG encoder leaves the TIFF's RGB pixels on its way, so the picture is
+    // read once for both. A picture with transparency gets its TIFF from the rows the encoder made.
+    auto tiff = layOutTiff(image.width(), image.height(), 3, resolution);
+    const auto png = encodePng(image, dotsPerMeter(resolution),
+                               tiff ? std::optional<RgbCopy>({tiff->row(0), tiff->rowBytes}) : std::nullopt);
     if (png) {
         mime->setData(pngType.toString(), png->bytes);
     }
-    // The PNG encoder has already found out whether the picture is opaque.
-    const auto rows = png ? std::optional<RgbaRows>(png->rows) : rgbaRows(image);
-    const auto tiff = rows ? encodeTiff(*rows, resolution) : std::nullopt;
-    if (tiff) {
-        mime->setData(tiffType.toString(), *tiff);
+    std::optional<QByteArray> tiffBytes;
+    if (png && png->rows.channels == 3 && tiff) {
+        tiffBytes = std::move(tiff->bytes);
+    } else {
+        tiff.reset();
+        const auto rows = png ? std::optional<RgbaRows>(png->rows) : rgbaRows(image);
+        tiffBytes = rows ? encodeTiff(*rows, resolution) : std::nullopt;
     }
-    if (!png && !tiff) {
+    if (tiffBytes) {
+        mime->setData(tiffType.toString(), *tiffBytes);
+    }
+    if (!png && !tiffBytes) {
         return false;
     }
     clipboard->setMimeData(mime.release());

@@ -52,6 +52,14 @@ std::optional<RgbaRows> rgbaRows(const QImage& image) {
     return RgbaRows{rgba, opaque ? 3 : 4};
 }
 
+void copyRgb(const uchar* rgba, int width, char* rgb) {
+    for (int x = 0; x < width; ++x) {
+        rgb[3 * x] = static_cast<char>(rgba[4 * x]);
+        rgb[3 * x + 1] = static_cast<char>(rgba[4 * x + 1]);
+        rgb[3 * x + 2] = static_cast<char>(rgba[4 * x + 2]);
+    }
+}
+
 QImage inRgbaBytes(const QImage& image) {
     if (bytesAreRgba(image.format())) {
         return image;

@@ -19,6 +19,9 @@ struct RgbaRows {
 // None for an empty image or when memory runs out.
 std::optional<RgbaRows> rgbaRows(const QImage& image);
 
+// Copies a row of `width` R, G, B, A pixels as R, G, B bytes.
+void copyRgb(const uchar* rgba, int width, char* rgb);
+
 // The image in a format whose pixels are R, G, B, A bytes, converted only when it is not already.
 QImage inRgbaBytes(const QImage& image);
 

@@ -68,9 +68,10 @@ bool deflateInto(z_stream& stream, QByteArray& out, int flush) {
 }
 
 // With `transparency` given, the band stops as soon as it, or another band, meets a pixel that is
-// not opaque, and says so there.
+// not opaque, and says so there. With `rgbCopy` given, each row is also copied there as RGB while it
+// is in the cache.
 void compressBand(const QImage& rgba, int channels, bool first, bool last, Band& band,
-                  std::atomic<bool>* transparency) {
+                  std::atomic<bool>* transparency, const RgbCopy* rgbCopy) {
     try {
         z_stream stream{};
         if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -101,6 +102,9 @@ void compressBand(const QImage& rgba, int channels, bool first, bool last, Band&
             if (transparency != nullptr && transparency->load()) {
                 deflateEnd(&stream);
                 return;
+            }
+            if (rgbCopy != nullptr) {
+                copyRgb(rgba.constScanLine(y), rgba.width(), rgbCopy->rows + rgbCopy->stride * static_cast<std::size_t>(y));
             }
             band.adler = adler32(band.adler, row.data(), static_cast<uInt>(rowLength));
             stream.next_in = row.data();
@@ -169,11 +173,12 @@ std::vector<Band> bandsFor(int height) {
     return bands;
 }
 
-void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands, std::atomic<bool>* transparency) {
+void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands, std::atomic<bool>* transparency,
+                 const RgbCopy* rgbCopy) {
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < bands.size(); i = next++) {
-            compressBand(rgba, channels, i == 0, i + 1 == bands.size(), bands[i], transparency);
+            compressBand(rgba, channels, i == 0, i + 1 == bands.size(), bands[i], transparency, rgbCopy);
         }
     };
     std::vector<std::jthread> workers;
@@ -184,9 +189,10 @@ void compressAll(const QImage& rgba, int channels, std::vector<Band>& bands, std
 }
 
 // `transparency`, when given, is set if the image turns out not to be opaque; nothing is made then.
-std::optional<QByteArray> encode(const QImage& rgba, int channels, int dotsPerMeter, std::atomic<bool>* transparency) {
+std::optional<QByteArray> encode(const QImage& rgba, int channels, int dotsPerMeter, std::atomic<bool>* transparency,
+                                 const RgbCopy* rgbCopy) {
     std::vector<Band> bands = bandsFor(rgba.height());
-    compressAll(rgba, channels, bands, transparency);
+    compressAll(rgba, channels, bands, transparency, rgbCopy);
     uLong adler = adler32(0, nullptr, 0);
     for (const Band& band : bands) {
         if (!band.ok) {
@@ -212,14 +218,15 @@ std::optional<QByteArray> encode(const QImage& rgba, int channels, int dotsPerMe
 
 }  // namespace
 
-std::optional<EncodedPng> encodePng(const QImage& image, int dotsPerMeter) {
+std::optional<EncodedPng> encodePng(const QImage& image, int dotsPerMeter, std::optional<RgbCopy> rgbCopy) {
     const QImage rgba = inRgbaBytes(image);
     if (rgba.isNull()) {
         return std::nullopt;
     }
     // Screenshots are opaque: RGB first, with the alpha checked on the way.
     std::atomic<bool> transparency = false;
-    auto bytes = encode(rgba, 3, dotsPerMeter, rgba.hasAlphaChannel() ? &transparency : nullptr);
+    auto bytes = encode(rgba, 3, dotsPerMeter, rgba.hasAlphaChannel() ? &transparency : nullptr,
+                        rgbCopy ? &*rgbCopy : nullptr);
     if (!transparency) {
         return bytes ? std::optional<EncodedPng>({*bytes, {rgba, 3}}) : std::nullopt;
     }
@@ -227,7 +234,7 @@ std::optional<EncodedPng> encodePng(const QImage& image, int dotsPerMeter) {
     if (!rows) {
         return std::nullopt;
     }
-    bytes = encode(rows->image, rows->channels, dotsPerMeter, nullptr);
+    bytes = encode(rows->image, rows->channels, dotsPerMeter, nullptr, nullptr);
     return bytes ? std::optional<EncodedPng>({*bytes, *rows}) : std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace quorvel {
@@ -43,11 +44,12 @@ private:
 
 }  // namespace
 
-std::optional<QByteArray> encodeTiff(const RgbaRows& rows, double pixelsPerInch) {
-    const QImage& rgba = rows.image;
-    const int channels = rows.channels;
-    const auto width = static_cast<std::uint32_t>(rgba.width());
-    const auto height = static_cast<std::uint32_t>(rgba.height());
+std::optional<TiffFile> layOutTiff(int imageWidth, int imageHeight, int channels, double pixelsPerInch) {
+    if (imageWidth <= 0 || imageHeight <= 0) {
+        return std::nullopt;
+    }
+    const auto width = static_cast<std::uint32_t>(imageWidth);
+    const auto height = static_cast<std::uint32_t>(imageHeight);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     const std::uint32_t rowsPerStrip = static_cast<std::uint32_t>(std::max<std::size_t>(1, stripTarget / rowBytes));
     const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
@@ -66,8 +68,15 @@ std::optional<QByteArray> encodeTiff(const RgbaRows& rows, double pixelsPerInch)
         return std::nullopt;
     }
 
-    QByteArray bytes(static_cast<qsizetype>(total), Qt::Uninitialized);
-    char* const base = bytes.data();
+    TiffFile file;
+    try {
+        file.bytes = QByteArray(static_cast<qsizetype>(total), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    file.pixelsAt = pixelsAt;
+    file.rowBytes = rowBytes;
+    char* const base = file.bytes.data();
     adviseHugePages(base, total);
     Writer header(base);
     header.u16(0x4949);  // "II": little-endian
@@ -127,21 +136,25 @@ std::optional<QByteArray> encodeTiff(const RgbaRows& rows, double pixelsPerInch)
         values.u32(static_cast<std::uint32_t>(rowBytes * stripRows));
     }
 
-    char* out = base + pixelsAt;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const uchar* row = rgba.constScanLine(static_cast<int>(y));
-        if (channels == 4) {
-            std::memcpy(out, row, rowBytes);
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                out[3 * x] = static_cast<char>(row[4 * x]);
-                out[3 * x + 1] = static_cast<char>(row[4 * x + 1]);
-                out[3 * x + 2] = static_cast<char>(row[4 * x + 2]);
-            }
-        }
-        out += rowBytes;
+    return file;
+}
+
+std::optional<QByteArray> encodeTiff(const RgbaRows& rows, double pixelsPerInch) {
+    const QImage& rgba = rows.image;
+    auto file = layOutTiff(rgba.width(), rgba.height(), rows.channels, pixelsPerInch);
+    if (!file) {
+        return std::nullopt;
     }
-    return bytes;
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        char* out = file->row(y);
+        if (rows.channels == 4) {
+            std::memcpy(out, row, file->rowBytes);
+        } else {
+            copyRgb(row, rgba.width(), out);
+        }
+    }
+    return std::move(file->bytes);
 }
 
 }  // namespace quorvel

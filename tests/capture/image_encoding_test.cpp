@@ -1,8 +1,8 @@
 #include "capture/image_output.h"
+#include "noise_picture.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -10,24 +10,6 @@
 
 namespace quorvel {
 namespace {
-
-QImage noise(int width, int height, bool withTransparency) {
-    QImage image(width, height, QImage::Format_RGBA8888);
-    QRandomGenerator random(42);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int alpha = withTransparency ? static_cast<int>(random.bounded(256)) : 255;
-            image.setPixelColor(x, y, QColor(random.bounded(256), random.bounded(256), random.bounded(256), alpha));
-        }
-    }
-    // Flat runs and repeated rows, as on a screenshot.
-    for (int y = height / 3; y < height / 2; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.setPixelColor(x, y, QColor(30, 60, 90, withTransparency && x % 7 == 0 ? 0 : 255));
-        }
-    }
-    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-}
 
 QImage lastPixelClear(QImage image) {
     image.setPixelColor(image.width() - 1, image.height() - 1, QColor(0, 0, 0, 0));

@@ -1,4 +1,5 @@
 #include "capture/image_output.h"
+#include "noise_picture.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -98,15 +99,23 @@ TEST_F(DesktopTest, FollowsUserDirsAndNeverCreatesTheFolder) {
     EXPECT_EQ(*path, home.path() + "/Schreibtisch/x.png");
 }
 
-TEST(ClipboardTest, PngThenTiff) {
-    ASSERT_TRUE(ImageOutput::copyToClipboard(picture(), 2));
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(mime, nullptr);
-    EXPECT_EQ(mime->formats(), (QStringList{"image/png", "image/tiff"}));
-    for (const QString& format : mime->formats()) {
-        const QImage image = QImage::fromData(mime->data(format));
-        EXPECT_EQ(image.size(), QSize(40, 30));
-        EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 144, 0.5);
+// Tall enough for the encoders to split the picture into bands; both representations carry every
+// pixel, the transparent ones included.
+TEST(ClipboardTest, PngThenTiffWithEveryPixel) {
+    for (const bool withTransparency : {false, true}) {
+        SCOPED_TRACE(withTransparency ? "with transparency" : "opaque");
+        const QImage source = noise(45, 301, withTransparency);
+        ASSERT_TRUE(ImageOutput::copyToClipboard(source, 2));
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(mime, nullptr);
+        EXPECT_EQ(mime->formats(), (QStringList{"image/png", "image/tiff"}));
+        for (const QString& format : mime->formats()) {
+            SCOPED_TRACE(format.toStdString());
+            const QImage image = QImage::fromData(mime->data(format));
+            EXPECT_EQ(image.hasAlphaChannel(), withTransparency);
+            EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32));
+            EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 144, 0.5);
+        }
     }
 }
 
