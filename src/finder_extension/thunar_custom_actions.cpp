@@ -57,7 +57,7 @@ std::optional<std::string> withQuorvelActions(std::string_view document, std::st
     std::size_t insertAt = closing;
     while (insertAt > 0 && (result[insertAt - 1] == ' ' || result[insertAt - 1] == '\t')) --insertAt;
     std::string block = indented(actions);
-    if (insertAt == 0 || result[insertAt - 1] != '\n') block.insert(0, "\n");
+    if (insertAt == 0 || result[insertAt - 1] != '\n') block.insert(block.begin(), '\n');
     if (!block.ends_with('\n')) block += '\n';
     result.insert(insertAt, block);
     return result;
