@@ -40,6 +40,11 @@ void DesktopEnvironment::showDateShiftWindow() { DateShiftWindowController::shar
 bool DesktopEnvironment::anyWindowVisible() {
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = widget->windowType();
+        // On X11 the tray icon is a top-level window of its own, embedded by the tray host; it is no
+        // window of the application's.
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) {
+            continue;
+        }
         if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
             return true;
         }
