@@ -3,6 +3,7 @@
 // the program starts its own X session of that size through run-in-x11-session.
 #include "capture/controller/capture_controller.h"
 #include "capture/overlay_view.h"
+#include "capture/selection_overlay.h"
 #include "capture/screen_capturer.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_screen_grab.h"
@@ -12,10 +13,15 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorvel {
@@ -23,21 +29,29 @@ namespace {
 
 constexpr const char* insideSessionVariable = "QUORVEL_BENCH_IN_X11_SESSION";
 
-void grabDisplay(benchmark::State& state) {
+// The grab of the primary display by one method; warm reuses the shared memory of the grab before,
+// cold (as the first capture after start, or after the program let its memory go) makes it anew.
+void grabDisplay(benchmark::State& state, X11ScreenGrab::Method method, bool warm) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         state.SkipWithError("no X11 connection");
         return;
     }
-    X11ScreenGrab grab(connection);
+    X11ScreenGrab grab(connection, method);
+    if (grab.method() != method) {
+        state.SkipWithError("the server does not offer this method");
+        return;
+    }
     const QRect area = QGuiApplication::primaryScreen()->geometry();
     for (auto _ : state) {
         if (!grab.grab(area)) {
             state.SkipWithError("the grab failed");
             return;
         }
+        if (!warm) {
+            grab.releaseFreeSegments();
+        }
     }
-    state.SetLabel(grab.usesSharedMemory() ? "MIT-SHM" : "GetImage");
     state.counters["megapixels"] = area.width() * area.height() / 1e6;
 }
 
@@ -61,7 +75,19 @@ void pumpUntil(const std::function<bool()>& done) {
     }
 }
 
+bool overlaysExposed(const CaptureController& controller) {
+    const SelectionOverlayController* overlay = controller.currentOverlay();
+    return overlay != nullptr && std::ranges::all_of(overlay->windows(), [](const OverlayWindow* window) {
+               return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+           });
+}
+
 void requestToOverlayPainted(benchmark::State& state) {
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) {
+        state.SkipWithError("no X11 connection");
+        return;
+    }
     CaptureController& controller = CaptureController::shared();
     PaintWatch watch;
     qApp->installEventFilter(&watch);
@@ -70,16 +96,16 @@ void requestToOverlayPainted(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         controller.startRegionCapture();
-        pumpUntil([&] { return watch.painted; });
-        // The paint event has been handled; the picture reaches the server with the backing store's flush.
-        QCoreApplication::processEvents();
+        pumpUntil([&] { return watch.painted && overlaysExposed(controller); });
+        // The backing store is flushed in the same step as the paint or as the exposure, whichever
+        // comes last; a round trip returns once the server has drawn what was flushed.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         if (SelectionOverlayController* overlay = controller.currentOverlay()) {
             overlay->keyView()->keyDown(OverlayView::escapeKeyCode);
         }
         pumpUntil([&] { return !controller.isBusy(); });
-        // What the application's event loop does between captures: the overlay windows, and with them
-        // the frozen pictures, go.
+        // What the application's event loop does between captures: the finished capture's objects go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
@@ -101,7 +127,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     return quorvel::runQtBenchmarks(argc, argv, [] {
-        benchmark::RegisterBenchmark("capture/grab_3840x2160", quorvel::grabDisplay)->Unit(benchmark::kMillisecond);
+        using Method = quorvel::X11ScreenGrab::Method;
+        for (const auto& [name, method, warm] :
+             {std::tuple{"render_warm", Method::render, true}, std::tuple{"render_cold", Method::render, false},
+              std::tuple{"shm_get_image_warm", Method::sharedMemory, true},
+              std::tuple{"get_image", Method::plain, true}}) {
+            benchmark::RegisterBenchmark((std::string("capture/grab_3840x2160/") + name).c_str(), quorvel::grabDisplay,
+                                         method, warm)
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark("capture/region_request_to_overlay_painted_3840x2160",
                                      quorvel::requestToOverlayPainted)
             ->Unit(benchmark::kMillisecond)

@@ -36,6 +36,15 @@ OverlayView::OverlayView(DisplayShot shot, QWidget* parent) : QWidget(parent), d
     setCursor(Qt::CrossCursor);
 }
 
+void OverlayView::setShot(DisplayShot shot) {
+    displayShot = std::move(shot);
+    anchor.reset();
+    current.reset();
+    mouse = {};
+    hasMoved = false;
+    update();
+}
+
 void OverlayView::pointerMoved(Point location) {
     mouse = location;
     update();
@@ -139,6 +148,10 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
     }
 }
+
+void OverlayView::focusInEvent(QFocusEvent*) {}
+
+void OverlayView::focusOutEvent(QFocusEvent*) {}
 
 void OverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

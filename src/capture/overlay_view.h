@@ -24,6 +24,8 @@ public:
     std::function<void()> onCancel;
 
     const DisplayShot& shot() const { return displayShot; }
+    // Starts over on another picture: no selection, the whole view to repaint.
+    void setShot(DisplayShot shot);
 
     std::optional<Point> anchor;
     std::optional<Point> current;
@@ -50,6 +52,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The view shows no focus: QWidget's default would repaint the whole display on focus changes.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // The selection being dragged, when both ends are known.

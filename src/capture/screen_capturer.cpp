@@ -56,6 +56,8 @@ void setBackend(std::shared_ptr<CaptureBackend> replacement) { installed() = std
 
 void warmUp() { (void)backend().shareableContent(); }
 
+void releaseSpareMemory() { backend().releaseSpareMemory(); }
+
 CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays() {
     const std::optional<ShareableContent> content = backend().shareableContent();
     if (!content) {

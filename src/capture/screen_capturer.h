@@ -43,6 +43,9 @@ void setBackend(std::shared_ptr<CaptureBackend> backend);
 // Asks for the shareable content once, so that the first real capture does not pay for the setup.
 void warmUp();
 
+// Lets go of the memory kept for the next capture's pictures.
+void releaseSpareMemory();
+
 // Every display, one after another, in the content's order; never an empty list. The grab blocks the
 // calling (main) thread for the few milliseconds it takes.
 CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays();

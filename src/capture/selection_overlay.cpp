@@ -1,12 +1,14 @@
 #include "capture/selection_overlay.h"
 
 #include "capture/overlay_view.h"
+#include "capture/overlay_window_pool.h"
 #include "capture/selection_geometry.h"
 #include "platform/global_coordinates.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,25 +43,38 @@ std::optional<CaptureResult> cropSelection(const DisplayShot& shot, const Rect& 
                          SelectionGeometry::globalRect(selection, shot.frame)};
 }
 
-SelectionOverlayController::~SelectionOverlayController() {
-    for (OverlayWindow* window : overlayWindows) {
-        window->close();
-    }
-}
+SelectionOverlayController::~SelectionOverlayController() { putWindowsAway(); }
 
 void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completion done) {
     completion = std::move(done);
     for (DisplayShot& shot : shots) {
-        auto* window = new OverlayWindow(shot);
+        OverlayWindow* window = OverlayWindowPool::take(std::move(shot));
         OverlayView* view = window->view();
         const DisplayShot* own = &view->shot();
-        view->onSelect = [this, own](Rect rect) { finish(*own, rect); };
-        view->onCancel = [this, own] { finish(*own, std::nullopt); };
+        // A view outlives its capture in the pool; the capture may be gone when an old listener runs.
+        const QPointer<SelectionOverlayController> self(this);
+        view->onSelect = [self, own](Rect rect) {
+            if (self != nullptr) {
+                self->finish(*own, rect);
+            }
+        };
+        view->onCancel = [self, own] {
+            if (self != nullptr) {
+                self->finish(*own, std::nullopt);
+            }
+        };
         window->installEventFilter(this);
         view->installEventFilter(this);
         window->show();
+        // Showing queues a repaint of the whole window, which would come after the one the window's
+        // exposure starts and paint the whole display a second time; one repaint is enough.
+        QCoreApplication::removePostedEvents(window, QEvent::UpdateLater);
+        QCoreApplication::removePostedEvents(view, QEvent::UpdateLater);
+        view->update();
         overlayWindows.push_back(window);
     }
+    // Kept windows that no display took belong to screens that changed.
+    OverlayWindowPool::clear();
     if (overlayWindows.empty()) {
         return;
     }
@@ -85,6 +100,15 @@ void SelectionOverlayController::grabInput(OverlayWindow* window) {
             }
         });
     }
+}
+
+void SelectionOverlayController::putWindowsAway() {
+    for (OverlayWindow* window : std::exchange(overlayWindows, {})) {
+        window->removeEventFilter(this);
+        window->view()->removeEventFilter(this);
+        OverlayWindowPool::giveBack(window);
+    }
+    keyOverlay = pressedOverlay = nullptr;
 }
 
 OverlayView* SelectionOverlayController::viewAt(QPointF globalPosition) const {
@@ -152,16 +176,9 @@ void SelectionOverlayController::finish(const DisplayShot& shot, std::optional<R
         return;
     }
     finished = true;
-    // The crop is taken before the windows, which own the shot, go away.
+    // The crop is taken before the windows let their pictures go.
     std::optional<CaptureResult> result = rect ? cropSelection(shot, *rect) : std::nullopt;
-    for (OverlayWindow* window : std::exchange(overlayWindows, {})) {
-        window->removeEventFilter(this);
-        window->view()->removeEventFilter(this);
-        window->hide();
-        // We may be inside one of its event handlers.
-        window->deleteLater();
-    }
-    keyOverlay = pressedOverlay = nullptr;
+    putWindowsAway();
     if (Completion done = std::exchange(completion, nullptr)) {
         done(std::move(result));
     }

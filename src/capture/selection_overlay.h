@@ -56,6 +56,8 @@ protected:
 
 private:
     void finish(const DisplayShot& shot, std::optional<Rect> rect);
+    // Hides the windows and keeps them for the next capture.
+    void putWindowsAway();
     OverlayView* viewAt(QPointF globalPosition) const;
     void grabInput(OverlayWindow* window);
 

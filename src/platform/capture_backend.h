@@ -57,6 +57,8 @@ public:
                                              const std::vector<int64_t>& excludedApplications,
                                              const ScreenshotConfiguration& configuration) = 0;
     virtual std::vector<ScreenDescription> screens() = 0;
+    // Lets go of what the backend keeps to make the next screenshot faster.
+    virtual void releaseSpareMemory() {}
 };
 
 // The backend of an X11 session; its content request fails when the application has no X11 connection.

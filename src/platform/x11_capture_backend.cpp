@@ -14,8 +14,8 @@
 namespace quorvel {
 namespace {
 
-// The shared-memory segment stays attached between captures; it is let go before Qt closes the
-// connection it belongs to.
+// The shared-memory segments stay attached between captures; they are let go before Qt closes the
+// connection they belong to.
 std::unique_ptr<X11ScreenGrab>& grabber() {
     static std::unique_ptr<X11ScreenGrab> instance;
     return instance;
@@ -72,6 +72,12 @@ public:
     }
 
     std::vector<ScreenDescription> screens() override { return ScreenNumbers::describeScreens(); }
+
+    void releaseSpareMemory() override {
+        if (grabber() != nullptr) {
+            grabber()->releaseFreeSegments();
+        }
+    }
 };
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include "platform/x11_connection.h"
 
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace quorvel {
 namespace {
@@ -30,9 +32,14 @@ QImage opaqueImage(const uint8_t* pixels, int width, int height) {
     return image;
 }
 
-void makeOpaque(uint32_t* pixels, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        pixels[i] |= 0xff000000u;
+// Two pixels a word: the pass is bound by memory either way, with half the instructions.
+void makeOpaque(void* pixels, size_t count) {
+    auto* pairs = static_cast<uint64_t*>(pixels);
+    for (size_t i = 0; i < count / 2; ++i) {
+        pairs[i] |= 0xff000000ff000000u;
+    }
+    if (count % 2 != 0) {
+        static_cast<uint32_t*>(pixels)[count - 1] |= 0xff000000u;
     }
 }
 
@@ -46,12 +53,67 @@ bool rootHas32BitPixels(xcb_connection_t* connection, const xcb_screen_t* screen
     return false;
 }
 
+bool extensionPresent(xcb_connection_t* connection, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
+    return data != nullptr && data->present;
+}
+
+// The picture formats RENDER draws between: the root window's, and 32-bit ARGB with the same byte
+// layout as an RGB32 image. Zero for a format the server lacks.
+struct RenderFormats {
+    uint32_t root = 0;
+    uint32_t opaque = 0;
+};
+
+RenderFormats renderFormats(xcb_connection_t* connection, xcb_visualid_t rootVisual) {
+    RenderFormats found;
+    const auto version = xcbReply(xcb_render_query_version_reply(
+        connection, xcb_render_query_version(connection, XCB_RENDER_MAJOR_VERSION, XCB_RENDER_MINOR_VERSION),
+        nullptr));
+    const auto formats =
+        xcbReply(xcb_render_query_pict_formats_reply(connection, xcb_render_query_pict_formats(connection), nullptr));
+    if (version == nullptr || formats == nullptr) {
+        return found;
+    }
+    for (auto format = xcb_render_query_pict_formats_formats_iterator(formats.get()); format.rem > 0;
+         xcb_render_pictforminfo_next(&format)) {
+        const xcb_render_directformat_t& direct = format.data->direct;
+        if (format.data->type == XCB_RENDER_PICT_TYPE_DIRECT && format.data->depth == 32 &&
+            direct.alpha_shift == 24 && direct.alpha_mask == 0xff && direct.red_shift == 16 &&
+            direct.red_mask == 0xff && direct.green_shift == 8 && direct.green_mask == 0xff &&
+            direct.blue_shift == 0 && direct.blue_mask == 0xff) {
+            found.opaque = format.data->id;
+        }
+    }
+    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.get()); screen.rem > 0;
+         xcb_render_pictscreen_next(&screen)) {
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem > 0;
+             xcb_render_pictdepth_next(&depth)) {
+            for (auto visual = xcb_render_pictdepth_visuals_iterator(depth.data); visual.rem > 0;
+                 xcb_render_pictvisual_next(&visual)) {
+                if (visual.data->visual == rootVisual) {
+                    found.root = visual.data->format;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// Whether the server carried out a request sent with a _checked call.
+bool succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
+    return xcbReply(xcb_request_check(connection, cookie)) == nullptr;
+}
+
 }  // namespace
 
 struct X11ScreenGrab::Segment {
     uint32_t id = 0;
     void* memory = nullptr;
-    size_t bytes = 0;
+    QSize size;
+    // For the render method: the pixmap that lives in the segment, and the picture drawn into it.
+    uint32_t pixmap = 0;
+    uint32_t picture = 0;
 
     Segment() = default;
     Segment(const Segment&) = delete;
@@ -63,36 +125,84 @@ struct X11ScreenGrab::Segment {
     }
 };
 
-X11ScreenGrab::X11ScreenGrab(xcb_connection_t* connection) : connection(connection) {
+X11ScreenGrab::X11ScreenGrab(xcb_connection_t* connection, Method fastest) : connection(connection) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (screen == nullptr || !rootHas32BitPixels(connection, screen)) {
         this->connection = nullptr;
         return;
     }
     root = screen->root;
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (extension != nullptr && extension->present) {
-        const auto version = xcbReply(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
-        sharedMemoryAvailable = version != nullptr;
+    if (fastest == Method::plain || !extensionPresent(connection, &xcb_shm_id) ||
+        xcbReply(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr)) == nullptr) {
+        return;
     }
+    current = Method::sharedMemory;
+    if (fastest != Method::render || !extensionPresent(connection, &xcb_render_id)) {
+        return;
+    }
+    const RenderFormats formats = renderFormats(connection, screen->root_visual);
+    if (formats.root == 0 || formats.opaque == 0) {
+        return;
+    }
+    // The picture of the root window shows what the screen shows, child windows included.
+    rootPicture = xcb_generate_id(connection);
+    const uint32_t includeInferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    if (!succeeded(connection, xcb_render_create_picture_checked(connection, rootPicture, root, formats.root,
+                                                                 XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors))) {
+        rootPicture = 0;
+        return;
+    }
+    opaqueFormat = formats.opaque;
+    current = Method::render;
 }
 
 // The server lets go of every segment; images still using one keep their memory mapped until they go.
 X11ScreenGrab::~X11ScreenGrab() {
-    if (connection == nullptr || segments.empty()) {
+    if (connection == nullptr) {
         return;
     }
     for (const std::shared_ptr<Segment>& segment : segments) {
-        xcb_shm_detach(connection, segment->id);
+        release(*segment);
+    }
+    if (rootPicture != 0) {
+        xcb_render_free_picture(connection, rootPicture);
     }
     xcb_flush(connection);
+}
+
+void X11ScreenGrab::releaseFreeSegments() {
+    std::erase_if(segments, [this](const std::shared_ptr<Segment>& segment) {
+        if (segment.use_count() > 1) {
+            return false;
+        }
+        release(*segment);
+        return true;
+    });
+    if (connection != nullptr) {
+        xcb_flush(connection);
+    }
+}
+
+void X11ScreenGrab::release(const Segment& segment) {
+    if (segment.picture != 0) {
+        xcb_render_free_picture(connection, segment.picture);
+    }
+    if (segment.pixmap != 0) {
+        xcb_free_pixmap(connection, segment.pixmap);
+    }
+    xcb_shm_detach(connection, segment.id);
 }
 
 std::optional<QImage> X11ScreenGrab::grab(const QRect& area) {
     if (connection == nullptr || area.isEmpty()) {
         return std::nullopt;
     }
-    if (sharedMemoryAvailable) {
+    if (current == Method::render) {
+        if (auto image = grabRendered(area)) {
+            return image;
+        }
+    }
+    if (current == Method::sharedMemory) {
         if (auto image = grabShared(area)) {
             return image;
         }
@@ -100,40 +210,54 @@ std::optional<QImage> X11ScreenGrab::grab(const QRect& area) {
     return grabPlain(area);
 }
 
-std::optional<QImage> X11ScreenGrab::grabShared(const QRect& area) {
-    const size_t bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
-    std::shared_ptr<Segment> segment = freeSegment(bytes);
+bool X11ScreenGrab::rootHolds(const QRect& area) {
+    const auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    return geometry != nullptr && QRect(0, 0, geometry->width, geometry->height).contains(area);
+}
+
+std::optional<QImage> X11ScreenGrab::grabRendered(const QRect& area) {
+    std::shared_ptr<Segment> segment = freeSegment(area.size());
     if (segment == nullptr) {
-        // A server that cannot attach our segment (a remote display, say) never will.
-        sharedMemoryAvailable = false;
+        return std::nullopt;
+    }
+    // Drawing the root window's picture into a 32-bit one makes every pixel opaque on the way.
+    const auto drawn = xcb_render_composite_checked(
+        connection, XCB_RENDER_PICT_OP_SRC, rootPicture, XCB_RENDER_PICTURE_NONE, segment->picture,
+        static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()), 0, 0, 0, 0,
+        static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()));
+    // RENDER draws nothing, without an error, where the area leaves the root window.
+    if (!succeeded(connection, drawn) || !rootHolds(area)) {
+        return std::nullopt;
+    }
+    return imageIn(std::move(segment), area.size());
+}
+
+std::optional<QImage> X11ScreenGrab::grabShared(const QRect& area) {
+    std::shared_ptr<Segment> segment = freeSegment(area.size());
+    if (segment == nullptr) {
         return std::nullopt;
     }
     const auto cookie = xcb_shm_get_image(connection, root, static_cast<int16_t>(area.x()),
                                           static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                                           static_cast<uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                                           segment->id, 0);
-    const auto answer = xcbReply(xcb_shm_get_image_reply(connection, cookie, nullptr));
+    xcb_generic_error_t* error = nullptr;
+    const auto answer = xcbReply(xcb_shm_get_image_reply(connection, cookie, &error));
+    std::free(error);
     if (answer == nullptr) {
         return std::nullopt;
     }
-    auto* pixels = static_cast<uint32_t*>(segment->memory);
-    makeOpaque(pixels, bytes / 4);
-    // The image holds the segment until it is destroyed.
-    auto* holder = new std::shared_ptr<Segment>(std::move(segment));
-    QImage image(reinterpret_cast<uchar*>(pixels), area.width(), area.height(), area.width() * 4,
-                 QImage::Format_RGB32, [](void* held) { delete static_cast<std::shared_ptr<Segment>*>(held); }, holder);
-    if (image.isNull()) {
-        delete holder;
-        return std::nullopt;
-    }
-    return image;
+    makeOpaque(segment->memory, static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()));
+    return imageIn(std::move(segment), area.size());
 }
 
 std::optional<QImage> X11ScreenGrab::grabPlain(const QRect& area) {
     const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(area.x()),
                                       static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                                       static_cast<uint16_t>(area.height()), ~0u);
-    const auto answer = xcbReply(xcb_get_image_reply(connection, cookie, nullptr));
+    xcb_generic_error_t* error = nullptr;
+    const auto answer = xcbReply(xcb_get_image_reply(connection, cookie, &error));
+    std::free(error);
     const size_t bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
     if (answer == nullptr || static_cast<size_t>(xcb_get_image_data_length(answer.get())) < bytes) {
         return std::nullopt;
@@ -142,12 +266,25 @@ std::optional<QImage> X11ScreenGrab::grabPlain(const QRect& area) {
     return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
 }
 
-std::shared_ptr<X11ScreenGrab::Segment> X11ScreenGrab::freeSegment(size_t bytes) {
+std::optional<QImage> X11ScreenGrab::imageIn(std::shared_ptr<Segment> segment, QSize size) {
+    // The image holds the segment until it is destroyed.
+    auto* holder = new std::shared_ptr<Segment>(std::move(segment));
+    QImage image(static_cast<uchar*>((*holder)->memory), size.width(), size.height(), size.width() * 4,
+                 QImage::Format_RGB32, [](void* held) { delete static_cast<std::shared_ptr<Segment>*>(held); }, holder);
+    if (image.isNull()) {
+        delete holder;
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::shared_ptr<X11ScreenGrab::Segment> X11ScreenGrab::freeSegment(QSize size) {
     for (const std::shared_ptr<Segment>& segment : segments) {
-        if (segment.use_count() == 1 && segment->bytes >= bytes) {
-            return segment;
+        if (segment.use_count() == 1 && segment->size == size) {
+            return current != Method::render || segment->picture != 0 || attachPixmap(*segment) ? segment : nullptr;
         }
     }
+    const size_t bytes = static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4;
     const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmId < 0) {
         return nullptr;
@@ -160,15 +297,34 @@ std::shared_ptr<X11ScreenGrab::Segment> X11ScreenGrab::freeSegment(size_t bytes)
     }
     auto segment = std::make_shared<Segment>();
     segment->memory = memory;
-    segment->bytes = bytes;
+    segment->size = size;
     segment->id = xcb_generate_id(connection);
-    const auto error = xcbReply(xcb_request_check(
-        connection, xcb_shm_attach_checked(connection, segment->id, static_cast<uint32_t>(shmId), 0)));
-    if (error != nullptr) {
+    if (!succeeded(connection, xcb_shm_attach_checked(connection, segment->id, static_cast<uint32_t>(shmId), 0))) {
+        // A server that cannot attach our segment (a remote display, say) never will.
+        current = Method::plain;
         return nullptr;
     }
     segments.push_back(segment);
+    if (current == Method::render && !attachPixmap(*segment)) {
+        return nullptr;
+    }
     return segment;
+}
+
+bool X11ScreenGrab::attachPixmap(Segment& segment) {
+    const uint32_t pixmap = xcb_generate_id(connection);
+    if (!succeeded(connection, xcb_shm_create_pixmap_checked(connection, pixmap, root,
+                                                             static_cast<uint16_t>(segment.size.width()),
+                                                             static_cast<uint16_t>(segment.size.height()), 32,
+                                                             segment.id, 0))) {
+        // The server keeps its pixmaps out of shared memory: it writes the pixels there on request.
+        current = Method::sharedMemory;
+        return false;
+    }
+    segment.pixmap = pixmap;
+    segment.picture = xcb_generate_id(connection);
+    xcb_render_create_picture(connection, segment.picture, pixmap, opaqueFormat, 0, nullptr);
+    return true;
 }
 
 }  // namespace quorvel

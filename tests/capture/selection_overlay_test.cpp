@@ -1,9 +1,11 @@
 #include "capture/overlay_view.h"
+#include "capture/overlay_window_pool.h"
 #include "capture/selection_overlay.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,44 @@ TEST_F(SelectionOverlayControllerTest, EscapeOrARightClickCancelsEveryOverlayOnc
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(gotResult);
     }
+}
+
+TEST(SelectionOverlayReuseTest, TheNextCaptureShowsItsOwnPictureInTheSameWindowsUntilTheScreensChange) {
+    std::vector<QPointer<OverlayWindow>> used;
+    {
+        SelectionOverlayController first;
+        first.begin({patternShot({0, 0, 400, 300}, 1)}, [](std::optional<CaptureResult>) {});
+        OverlayView* view = first.windows().front()->view();
+        view->buttonDown({10, 10});
+        view->dragged({50, 50});
+        used.emplace_back(first.windows().front());
+        view->keyDown(OverlayView::escapeKeyCode);
+        // The kept window lets its picture go, so that its memory serves the next grab.
+        EXPECT_TRUE(view->shot().image.isNull());
+    }
+    // A listener left from the finished capture reaches nothing.
+    used.front()->view()->keyDown(OverlayView::spaceKeyCode);
+
+    DisplayShot next = patternShot({0, 0, 400, 300}, 2);
+    next.image.fill(Qt::blue);
+    SelectionOverlayController second;
+    std::optional<CaptureResult> outcome;
+    second.begin({next}, [&outcome](std::optional<CaptureResult> result) { outcome = std::move(result); });
+    ASSERT_EQ(second.windows().size(), 1u);
+    EXPECT_EQ(second.windows().front(), used.front());
+    OverlayView* view = second.windows().front()->view();
+    EXPECT_FALSE(view->anchor);
+    EXPECT_FALSE(view->hasMoved);
+    view->keyDown(OverlayView::spaceKeyCode);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->image.size(), QSize(800, 600));
+    EXPECT_EQ(outcome->image.pixel(0, 0), QColor(Qt::blue).rgb());
+
+    // Displays elsewhere get new windows; the kept ones of the old layout go.
+    SelectionOverlayController third;
+    third.begin({patternShot({400, 0, 300, 300}, 1)}, [](std::optional<CaptureResult>) {});
+    EXPECT_NE(third.windows().front(), used.front());
+    EXPECT_TRUE(used.front().isNull());
 }
 
 }  // namespace

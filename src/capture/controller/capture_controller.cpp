@@ -4,6 +4,7 @@
 #include "capture/hud.h"
 #include "capture/image_output.h"
 #include "capture/modal_alert.h"
+#include "capture/overlay_window_pool.h"
 #include "capture/screen_capturer.h"
 #include "capture/selection_geometry.h"
 #include "capture/selection_overlay.h"
@@ -17,6 +18,7 @@
 #include <QMimeDatabase>
 #include <QTimer>
 
+#include <chrono>
 #include <utility>
 
 namespace quorvel {
@@ -45,7 +47,18 @@ std::optional<QString> runSavePanel(const QString& suggestedFileName) {
     return panel.selectedFiles().constFirst();
 }
 
+constexpr std::chrono::seconds spareMemoryKeptFor(60);
+
 }  // namespace
+
+CaptureController::CaptureController() {
+    spareMemoryRelease.setSingleShot(true);
+    spareMemoryRelease.setInterval(spareMemoryKeptFor);
+    connect(&spareMemoryRelease, &QTimer::timeout, this, [] {
+        OverlayWindowPool::clear();
+        ScreenCapturer::releaseSpareMemory();
+    });
+}
 
 CaptureController& CaptureController::shared() {
     static CaptureController* instance = new CaptureController;
@@ -61,6 +74,7 @@ void CaptureController::startRegionCapture() {
         return;
     }
     busy = true;
+    spareMemoryRelease.start();
     // The caller gets control back before the displays are frozen.
     QTimer::singleShot(0, this, &CaptureController::runRegionCapture);
 }
@@ -95,6 +109,7 @@ void CaptureController::startFullScreenCapture() {
         return;
     }
     busy = true;
+    spareMemoryRelease.start();
     QTimer::singleShot(0, this, &CaptureController::runFullScreenCapture);
 }
 

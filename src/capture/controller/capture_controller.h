@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -50,13 +51,16 @@ public:
     void setSaveChooser(SaveChooser chooser);
 
 private:
-    CaptureController() = default;
+    CaptureController();
 
     void runRegionCapture();
     void runFullScreenCapture();
     // Takes the pending result away; none when there is nothing to act on.
     std::optional<CaptureResult> takePending();
 
+    // Captures keep their windows and the memory of their pictures for the next one; this lets them go
+    // once the program has captured nothing for a while.
+    QTimer spareMemoryRelease;
     QPointer<SelectionOverlayController> overlay;
     bool busy = false;
     std::optional<CaptureResult> pending;

@@ -3,6 +3,7 @@
 #include "capture/screen_capturer.h"
 #include "platform/global_coordinates.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_screen_grab.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -139,6 +141,45 @@ protected:
 
     std::vector<QProcess*> processes;
 };
+
+int rootWidth() {
+    xcb_connection_t* connection = x11Connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    return geometry->width;
+}
+
+// Every pixel as the screen shows it, with the byte the server leaves unused set to opaque.
+void expectOpaquePattern(const QImage& image, QPoint origin) {
+    int mismatches = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            mismatches += row[x] != patternAt(origin.x() + x, origin.y() + y);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(CaptureX11Test, EachGrabMethodGivesTheOpaquePixelsAndKeepsImagesApart) {
+    using Method = X11ScreenGrab::Method;
+    for (const Method method : {Method::render, Method::sharedMemory, Method::plain}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        X11ScreenGrab grab(x11Connection(), method);
+        ASSERT_EQ(grab.method(), method);
+        // An odd width and height, so that no row or pass ends on a pair of pixels.
+        const QRect first(3, 5, 301, 97);
+        const std::optional<QImage> kept = grab.grab(first);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->format(), QImage::Format_RGB32);
+        // A grab of the same size while the first image lives must not write into its pixels.
+        const std::optional<QImage> second = grab.grab(first.translated(40, 300));
+        ASSERT_TRUE(second);
+        expectOpaquePattern(*kept, first.topLeft());
+        expectOpaquePattern(*second, first.topLeft() + QPoint(40, 300));
+        EXPECT_FALSE(grab.grab(QRect(QPoint(rootWidth() - 100, 0), first.size())));
+    }
+}
 
 TEST_F(CaptureX11Test, RegionDraggedThenCopiedByKey) {
     startRegionCapture();
