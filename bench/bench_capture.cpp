@@ -3,6 +3,7 @@
 // the program starts its own X session of that size through run-in-x11-session.
 #include "capture/controller/capture_controller.h"
 #include "capture/overlay_view.h"
+#include "capture/overlay_window_pool.h"
 #include "capture/selection_overlay.h"
 #include "capture/screen_capturer.h"
 #include "platform/x11_connection.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -82,7 +84,9 @@ bool overlaysExposed(const CaptureController& controller) {
            });
 }
 
-void requestToOverlayPainted(benchmark::State& state) {
+// Warm rounds find the windows and the shared memory of the round before; cold ones start without
+// them, as the first capture after start or after the program let them go.
+void requestToOverlayPainted(benchmark::State& state, bool warm) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         state.SkipWithError("no X11 connection");
@@ -108,6 +112,10 @@ void requestToOverlayPainted(benchmark::State& state) {
         // What the application's event loop does between captures: the finished capture's objects go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        if (!warm) {
+            OverlayWindowPool::clear();
+            ScreenCapturer::releaseSpareMemory();
+        }
     }
     qApp->removeEventFilter(&watch);
 }
@@ -136,13 +144,16 @@ int main(int argc, char** argv) {
                                          method, warm)
                 ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark("capture/region_request_to_overlay_painted_3840x2160",
-                                     quorvel::requestToOverlayPainted)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(15)
-            ->ReportAggregatesOnly(true);
+        for (const auto& [name, warm] : {std::pair{"warm", true}, std::pair{"cold", false}}) {
+            benchmark::RegisterBenchmark(
+                (std::string("capture/region_request_to_overlay_painted_3840x2160/") + name).c_str(),
+                quorvel::requestToOverlayPainted, warm)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(15)
+                ->ReportAggregatesOnly(true);
+        }
         return 0;
     });
 }
