@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Captures by hot key: a dragged region to each destination, and the display under the pointer.
+source "$(dirname "$0")/session.sh"
+
+start_app
+
+step "region to the clipboard: exactly the dragged pixels, no more, no fewer"
+capture_region 101 203 437 389
+key ctrl+c
+clipboard_png_to "$work/copied.png"
+expect_picture "$work/copied.png" 101 203 336x186
+
+step "display under the pointer to the Desktop"
+capture_display_under 1300 700
+expect_display_picture "$(newest_on_desktop)" 0 0 2560x1440
+
+step "the smallest region there is to the Desktop, named after the time it was taken"
+capture_region 640 480 643 483
+key ctrl+d
+wait_for "a second screenshot on the Desktop" desktop_count_above 1
+expect_picture "$(newest_on_desktop)" 640 480 3x3
+
+step "Save As… with a .jpg name writes JPEG whatever the panel's filter says"
+capture_region 1500 900 1620 1000
+key ctrl+s
+wait_for "the save panel" has_window_named '^Save As$'
+key ctrl+a
+typed "$work/saved as.jpg"
+key Return
+wait_for "the JPEG file" test -s "$work/saved as.jpg"
+[ "$(head -c 3 "$work/saved as.jpg" | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "saved as.jpg is not JPEG"
+read -r size _ < <("$screen_tool" compare "$work/saved as.jpg" 1500 900)
+[ "$size" = 120x100 ] || fail "saved as.jpg measures $size"
+
+step "Open in Editor, a rectangle drawn, Ctrl+Alt+C: the capture with the rectangle on the clipboard"
+capture_region 200 600 800 1000
+key ctrl+e
+wait_for "the editor" has_window_named '^Quorvel Editor'
+editor=$(window_named '^Quorvel Editor')
+read -r ex ey ew eh < <(geometry_of "$editor")
+key ctrl+2
+cx=$(( ex + ew / 2 ))
+cy=$(( ey + eh / 2 ))
+drag $(( cx - 80 )) $(( cy - 50 )) $(( cx + 80 )) $(( cy + 50 ))
+key ctrl+alt+c
+annotated_on_clipboard() {
+  xclip -selection clipboard -t image/png -o >"$work/annotated.png" 2>/dev/null &&
+    read -r size mismatches left top right bottom < <("$screen_tool" compare "$work/annotated.png" 200 600) &&
+    [ "$mismatches" -gt 0 ]
+}
+wait_for "the annotated image on the clipboard" annotated_on_clipboard
+[ "$size" = 600x400 ] || fail "the annotated image measures $size"
+# The rectangle's outline, drawn at the editor's zoom, lies inside the picture; the rest is untouched.
+[ $(( right - left )) -ge 40 ] && [ $(( bottom - top )) -ge 25 ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
+  [ "$right" -lt 599 ] && [ "$bottom" -lt 399 ] || fail "the rectangle is not where it was drawn: $left,$top-$right,$bottom"
+echo "capture: all scenarios passed"

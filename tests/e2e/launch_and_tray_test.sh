@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Starting Quorvel with --open, starting it a second time, and every row of its tray menu by keyboard.
+source "$(dirname "$0")/session.sh"
+
+editor='^Quorvel Editor'
+date_shift='Date Shift$'
+overlay_shown() {
+  local window
+  for window in $(xdotool search --onlyvisible --class quorvel 2>/dev/null); do
+    [ "$(geometry_of "$window")" = "0 0 2560 1440" ] && return 0
+  done
+  return 1
+}
+nothing_grabbed() { ! "$screen_tool" wait-grab 0.3 2>/dev/null; }
+
+# Activates the window titled like PATTERN and closes it as the window manager's Alt+F4 does.
+close_window() {
+  xdotool windowactivate --sync "$(window_named "$1")"
+  key alt+F4
+  wait_for "$1 to close" no_window_named "$1"
+}
+
+# Opens the tray menu with a click and chooses a row by the arrow KEYS and Return.
+choose_in_tray() {
+  click_tray_icon 1
+  wait_for_menu
+  local menu
+  menu=$(shown_menu)
+  key "$@" Return
+  wait_for "the tray menu to close" window_gone "$menu"
+}
+
+step "--open of an image"
+"$screen_tool" picture "$work/opened image.png" 300 200 240 160
+start_app --open "$work/opened image.png"
+wait_for "the editor" has_window_named "$editor"
+xdotool windowactivate --sync "$(window_named "$editor")"
+key ctrl+alt+c
+clipboard_png_to "$work/copied.png"
+expect_picture "$work/copied.png" 300 200 240x160
+close_window "$editor"
+
+step "a second start without arguments"
+"$quorvel" || fail "the second start ended with status $?"
+wait_for "the Date Shift window" has_window_named "$date_shift"
+app_running || fail "the running Quorvel ended"
+close_window "$date_shift"
+
+step "tray: Capture Region…"
+choose_in_tray Down
+wait_for "the selection overlay" overlay_shown
+"$screen_tool" wait-grab 60 || fail "the overlay did not take the pointer and keyboard"
+key Escape
+wait_for "the overlay to go" nothing_grabbed
+
+step "tray: Capture Full Screen"
+choose_in_tray Down Down
+wait_for_menu
+key Escape
+wait_for "the destination menu to close" no_menu_shown
+
+step "tray: Open Image in Editor…"
+choose_in_tray Down Down Down
+wait_for "the open panel" has_window_named '^Open$'
+key ctrl+a
+typed "$work/opened image.png"
+key Return
+wait_for "the editor" has_window_named "$editor"
+close_window "$editor"
+
+step "tray: Date Shift…"
+choose_in_tray Down Down Down Down
+wait_for "the Date Shift window" has_window_named "$date_shift"
+close_window "$date_shift"
+
+step "tray: Manage File Manager Menus…"
+choose_in_tray Up Up Up
+wait_for "the file manager dialog" has_window_named '^File Manager Menus$'
+close_window '^File Manager Menus$'
+
+step "tray: Quit Quorvel"
+choose_in_tray Up
+app_ended() { ! ps -o stat= -p "$app_pid" | grep -qv Z; }
+wait_for "Quorvel to end" app_ended
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "Quit ended Quorvel with status $status"
+echo "launch and tray: all scenarios passed"

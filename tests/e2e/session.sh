@@ -1,0 +1,167 @@
+# Sourced by the end-to-end scripts, which run inside scripts/run-in-x11-session --tray with the
+# program and the e2e_screen helper as their two arguments. Drives Quorvel as a person would: keys and
+# the pointer through xdotool, the clipboard through xclip.
+set -euo pipefail
+
+quorvel=$1
+screen_tool=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e.XXXXXX")
+app_pid=""
+
+# Says what comes next, so that a failure's output shows where it happened.
+step() { echo "[$(date +%T)] $*"; }
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+stop_app() {
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+  fi
+}
+
+finish() {
+  local status=$?
+  stop_app
+  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
+    echo "--- quorvel's output:" >&2
+    cat "$work/quorvel.log" >&2
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# Polls COMMAND until it succeeds; fails the test with DESCRIPTION after a minute.
+wait_for() {
+  local description=$1
+  shift
+  local tries
+  for tries in $(seq 600); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "waited in vain for $description"
+}
+
+# The first visible window whose title matches the regular expression.
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+has_window_named() { [ -n "$(window_named "$1")" ]; }
+no_window_named() { [ -z "$(window_named "$1")" ]; }
+
+# A pop-up menu of the program is on screen and holds the pointer and keyboard. Menus are the only
+# windows of ours that bypass the window manager without saying so through the toolkit's own hint
+# (the overlay, the toast and the tray icon do).
+shown_menu() {
+  local window
+  for window in $(xdotool search --onlyvisible --class quorvel 2>/dev/null); do
+    if xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' &&
+      xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+      "$screen_tool" wait-grab 1 2>/dev/null; then
+      echo "$window"
+      return
+    fi
+  done
+}
+popup_menu_shown() { [ -n "$(shown_menu)" ]; }
+window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+wait_for_menu() { wait_for "a menu of Quorvel" popup_menu_shown; }
+no_menu_shown() { ! popup_menu_shown; }
+
+key() { xdotool key --clearmodifiers "$@"; }
+typed() { xdotool type --delay 20 -- "$1"; }
+drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove "$(( ($1 + $3) / 2 ))" "$(( ($2 + $4) / 2 ))" \
+  mousemove "$3" "$4" mouseup 1; }
+
+# Quorvel as the tray application. The file-manager offer of the first launch is taken as answered.
+start_app() {
+  mkdir -p "$XDG_CONFIG_HOME/Quorvel"
+  printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+  "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 &
+  app_pid=$!
+  wait_for "Quorvel's tray icon" tray_icon_shown
+  # The icon shows before the event loop runs; the loop runs once the icon's menu opens on a click.
+  wait_for "the tray menu" tray_menu_opens
+  key Escape
+  wait_for "the tray menu to close" no_menu_shown
+}
+
+tray_menu_opens() {
+  popup_menu_shown && return
+  click_tray_icon 1
+  local tries
+  for tries in $(seq 20); do
+    popup_menu_shown && return
+    sleep 0.1
+  done
+  return 1
+}
+
+app_running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# The tray host sizes its panel to the icons it holds, so a panel with a child holds ours.
+tray_panel() { xdotool search --name '^panel$' 2>/dev/null | head -n 1; }
+tray_icon_shown() { xwininfo -children -id "$(tray_panel)" 2>/dev/null | grep -q '^ *[1-9][0-9]* child'; }
+
+# "X Y WIDTH HEIGHT" of a window, frame excluded.
+geometry_of() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+click_tray_icon() {
+  local x y width height
+  read -r x y width height < <(geometry_of "$(tray_panel)")
+  xdotool mousemove "$(( x + width / 2 ))" "$(( y + height / 2 ))" click "$1"
+}
+
+# A region capture by the hot key, a drag from (X1, Y1) to (X2, Y2), and its destination menu.
+capture_region() {
+  key ctrl+shift+super+4
+  "$screen_tool" wait-grab 60 || fail "the selection overlay did not take the pointer and keyboard"
+  drag "$@"
+  wait_for_menu
+}
+
+desktop_files() { find "$HOME/Desktop" -maxdepth 1 -name 'Screenshot ????-??-?? at ??.??.??*.png'; }
+desktop_count_above() { [ "$(desktop_files | wc -l)" -gt "$1" ]; }
+newest_on_desktop() { ls -t "$HOME"/Desktop/Screenshot*.png | head -n 1; }
+
+# A capture of the display under (X, Y) by the hot key, saved to the Desktop from its menu.
+capture_display_under() {
+  local before
+  before=$(desktop_files | wc -l)
+  xdotool mousemove "$1" "$2"
+  key ctrl+shift+super+3
+  wait_for_menu
+  key ctrl+d
+  wait_for "a screenshot on the Desktop" desktop_count_above "$before"
+}
+
+# The clipboard's PNG, once something offers one.
+clipboard_png_to() {
+  wait_for "a PNG on the clipboard" sh -c 'xclip -selection clipboard -t image/png -o >"$1" && [ -s "$1" ]' _ "$1"
+}
+
+# Fails unless IMAGE equals the root window's picture from (X, Y) on and measures WIDTHxHEIGHT.
+expect_picture() {
+  local image=$1 x=$2 y=$3 size=$4 result
+  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
+  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
+}
+
+# Like expect_picture for a whole display, whose picture also shows the tray host's panel.
+expect_display_picture() {
+  local image=$1 x=$2 y=$3 size=$4 got mismatches left top right bottom px py pw ph
+  read -r got mismatches left top right bottom < <("$screen_tool" compare "$image" "$x" "$y")
+  [ "$got" = "$size" ] || fail "$image measures $got, not $size"
+  [ "$mismatches" -eq 0 ] && return
+  read -r px py pw ph < <(geometry_of "$(tray_panel)")
+  (( x + left >= px && y + top >= py && x + right < px + pw && y + bottom < py + ph )) ||
+    fail "$image differs from the screen at $left,$top-$right,$bottom, not only under the tray"
+}
+
+"$screen_tool" paint-root
