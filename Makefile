@@ -9,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUORVEL_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench package clean
+.PHONY: all deps configure build run test bench package package-check clean
 
 all: build
 
@@ -39,6 +39,10 @@ package: deps
 	cmake --build $(PACKAGE_DIR)
 	cd $(PACKAGE_DIR) && cpack
 	cp $(PACKAGE_DIR)/quorvel_*.deb .
+
+# Installs the package with apt-get and runs the installed program's self-tests (CI does this).
+package-check: package
+	scripts/check-package
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(PACKAGE_DIR) quorvel_*.deb
