@@ -31,12 +31,24 @@ namespace {
 
 constexpr const char* insideSessionVariable = "QUORVEL_BENCH_IN_X11_SESSION";
 
-// The grab of the primary display by one method; warm reuses the shared memory of the grab before,
-// cold (as the first capture after start, or after the program let its memory go) makes it anew.
-void grabDisplay(benchmark::State& state, X11ScreenGrab::Method method, bool warm) {
+xcb_connection_t* connectionOrSkip(benchmark::State& state) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         state.SkipWithError("no X11 connection");
+    }
+    return connection;
+}
+
+// Returns once the server has carried out every request sent before.
+void waitForServer(xcb_connection_t* connection) {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The grab of the primary display by one method; warm reuses the shared memory of the grab before,
+// cold (as the first capture after start, or after the program let its memory go) makes it anew.
+void grabDisplay(benchmark::State& state, X11ScreenGrab::Method method, bool warm) {
+    xcb_connection_t* connection = connectionOrSkip(state);
+    if (connection == nullptr) {
         return;
     }
     X11ScreenGrab grab(connection, method);
@@ -57,9 +69,12 @@ void grabDisplay(benchmark::State& state, X11ScreenGrab::Method method, bool war
     state.counters["megapixels"] = area.width() * area.height() / 1e6;
 }
 
-// Notes when the overlay view has painted.
+// Notes when an overlay view has painted, for as long as it lives.
 class PaintWatch : public QObject {
 public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
     bool painted = false;
 
 protected:
@@ -87,14 +102,12 @@ bool overlaysExposed(const CaptureController& controller) {
 // Warm rounds find the windows and the shared memory of the round before; cold ones start without
 // them, as the first capture after start or after the program let them go.
 void requestToOverlayPainted(benchmark::State& state, bool warm) {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = connectionOrSkip(state);
     if (connection == nullptr) {
-        state.SkipWithError("no X11 connection");
         return;
     }
     CaptureController& controller = CaptureController::shared();
     PaintWatch watch;
-    qApp->installEventFilter(&watch);
     for (auto _ : state) {
         watch.painted = false;
         QElapsedTimer clock;
@@ -103,7 +116,7 @@ void requestToOverlayPainted(benchmark::State& state, bool warm) {
         pumpUntil([&] { return watch.painted && overlaysExposed(controller); });
         // The backing store is flushed in the same step as the paint or as the exposure, whichever
         // comes last; a round trip returns once the server has drawn what was flushed.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        waitForServer(connection);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         if (SelectionOverlayController* overlay = controller.currentOverlay()) {
             overlay->keyView()->keyDown(OverlayView::escapeKeyCode);
@@ -117,7 +130,31 @@ void requestToOverlayPainted(benchmark::State& state, bool warm) {
             ScreenCapturer::releaseSpareMemory();
         }
     }
-    qApp->removeEventFilter(&watch);
+}
+
+// One step of a drag on the overlay of a 3840 × 2160 display, up to the moment the server has drawn
+// it: the frame time of the selection following the pointer.
+void dragStep(benchmark::State& state) {
+    xcb_connection_t* connection = connectionOrSkip(state);
+    if (connection == nullptr) {
+        return;
+    }
+    CaptureController& controller = CaptureController::shared();
+    PaintWatch watch;
+    controller.startRegionCapture();
+    pumpUntil([&] { return watch.painted && overlaysExposed(controller); });
+    OverlayView* view = controller.currentOverlay()->keyView();
+    view->buttonDown({400, 300});
+    int step = 0;
+    for (auto _ : state) {
+        watch.painted = false;
+        ++step;
+        view->dragged({800.0 + (step % 40) * 20, 600.0 + (step % 40) * 10});
+        pumpUntil([&] { return watch.painted; });
+        waitForServer(connection);
+    }
+    view->keyDown(OverlayView::escapeKeyCode);
+    pumpUntil([&] { return !controller.isBusy(); });
 }
 
 }  // namespace
@@ -154,6 +191,8 @@ int main(int argc, char** argv) {
                 ->Repetitions(15)
                 ->ReportAggregatesOnly(true);
         }
+        benchmark::RegisterBenchmark("capture/overlay_drag_step_3840x2160", quorvel::dragStep)
+            ->Unit(benchmark::kMillisecond);
         return 0;
     });
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <utility>
 
 namespace quorvel {
@@ -46,8 +47,9 @@ void OverlayView::setShot(DisplayShot shot) {
 }
 
 void OverlayView::pointerMoved(Point location) {
+    const QRegion before = crosshairArea();
     mouse = location;
-    update();
+    update(before + crosshairArea());
 }
 
 void OverlayView::buttonDown(Point location) {
@@ -57,9 +59,10 @@ void OverlayView::buttonDown(Point location) {
 }
 
 void OverlayView::dragged(Point location) {
+    const std::optional<Rect> before = selection();
     current = location;
     hasMoved = true;
-    update();
+    update(before ? selectionArea(*before) + selectionArea(*selection()) : rect());
 }
 
 void OverlayView::buttonUp(Point location) {
@@ -119,6 +122,30 @@ std::optional<Rect> OverlayView::selection() const {
     return Rect::spanning(*anchor, *current);
 }
 
+QRectF OverlayView::qtRect(const Rect& r) const { return QRectF(r.x, height() - r.maxY(), r.width, r.height); }
+
+OverlayView::SizeLabel OverlayView::sizeLabel(const Rect& r) const {
+    const QString text = QString::fromStdString(SelectionGeometry::sizeLabel(r, displayShot.scale));
+    const QFontMetricsF metrics(mediumFont(12));
+    const SelectionGeometry::Extent size{metrics.horizontalAdvance(text), metrics.height()};
+    const Point origin = SelectionGeometry::labelOrigin(r, size, {static_cast<double>(width()),
+                                                                  static_cast<double>(height())});
+    return {text, {origin.x, origin.y, size.width + 12, size.height + 8}};
+}
+
+// Margins cover the border drawn outside the selection, antialiased edges, and rounding at
+// fractional scales.
+QRegion OverlayView::selectionArea(const Rect& r) const {
+    return QRegion(qtRect(r.insetBy(-3, -3)).toAlignedRect()) +
+           QRegion(qtRect(sizeLabel(r).box.insetBy(-2, -2)).toAlignedRect());
+}
+
+QRegion OverlayView::crosshairArea() const {
+    const int x = static_cast<int>(std::floor(mouse.x));
+    const int y = static_cast<int>(std::floor(height() - mouse.y));
+    return QRegion(x - 2, 0, 5, height()) + QRegion(0, y - 2, width(), 5);
+}
+
 void OverlayView::mousePressEvent(QMouseEvent* event) {
     const Point location = viewPoint(event->globalPosition());
     if (event->button() == Qt::LeftButton) {
@@ -157,8 +184,7 @@ void OverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double w = width();
     const double h = height();
-    // Our rectangles have their origin at the bottom-left; Qt's at the top-left.
-    const auto qt = [h](const Rect& r) { return QRectF(r.x, h - r.maxY(), r.width, r.height); };
+    const auto qt = [this](const Rect& r) { return qtRect(r); };
 
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRectF(0, 0, w, h), displayShot.image);
@@ -175,17 +201,13 @@ void OverlayView::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(qt(r->insetBy(-0.5, -0.5)));
 
-        const QString text = QString::fromStdString(SelectionGeometry::sizeLabel(*r, displayShot.scale));
-        const QFont font = mediumFont(12);
-        const QFontMetricsF metrics(font);
-        const SelectionGeometry::Extent size{metrics.horizontalAdvance(text), metrics.height()};
-        const Point origin = SelectionGeometry::labelOrigin(*r, size, {w, h});
+        const SizeLabel label = sizeLabel(*r);
         QPainterPath box;
-        box.addRoundedRect(qt({origin.x, origin.y, size.width + 12, size.height + 8}), 5, 5);
+        box.addRoundedRect(qt(label.box), 5, 5);
         painter.fillPath(box, black(0.75));
-        painter.setFont(font);
+        painter.setFont(mediumFont(12));
         painter.setPen(Qt::white);
-        painter.drawText(qt({origin.x + 6, origin.y + 4, size.width, size.height}), Qt::AlignLeft | Qt::AlignTop, text);
+        painter.drawText(qt(label.box.insetBy(6, 4)), Qt::AlignLeft | Qt::AlignTop, label.text);
         return;
     }
 

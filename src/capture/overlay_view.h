@@ -3,6 +3,7 @@
 #include "capture/screen_capturer.h"
 #include "editor/geometry.h"
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +60,18 @@ protected:
 private:
     // The selection being dragged, when both ends are known.
     std::optional<Rect> selection() const;
+    // A rectangle of ours (origin at the bottom-left, y up) in Qt's coordinates.
+    QRectF qtRect(const Rect& rect) const;
+    // The size label of `selection`: its text, and where its box lies, in our coordinates.
+    struct SizeLabel {
+        QString text;
+        Rect box;
+    };
+    SizeLabel sizeLabel(const Rect& selection) const;
+    // What changes on screen when the selection or the crosshair moves. Moves repaint only these,
+    // since a repaint of a whole large display costs more than a frame.
+    QRegion selectionArea(const Rect& selection) const;
+    QRegion crosshairArea() const;
 
     DisplayShot displayShot;
 };

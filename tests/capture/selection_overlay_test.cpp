@@ -3,12 +3,14 @@
 #include "capture/selection_overlay.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,6 +108,36 @@ TEST(OverlayViewTest, MouseEventsArriveInBottomLeftViewCoordinates) {
     send(QEvent::MouseButtonRelease, {60, 250}, Qt::NoButton);
     ASSERT_EQ(reports.selections.size(), 1u);
     EXPECT_EQ(reports.selections[0], (Rect{10, 10, 50, 40}));
+}
+
+// Moves repaint only what they change; what the window then holds must be what a repaint of the
+// whole view shows.
+TEST(OverlayViewTest, MovesLeaveTheWindowAsAWholeRepaintWouldDrawIt) {
+    OverlayWindow window(patternShot({0, 0, 400, 300}, 1));
+    OverlayView* view = window.view();
+    window.show();
+    const auto shown = [&window] {
+        QCoreApplication::processEvents();
+        return static_cast<const QImage*>(window.backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    };
+    shown();
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+    };
+    const std::vector<Step> steps{
+        {"the pointer moves", [view] { view->pointerMoved({50, 50}); }},
+        {"the pointer crosses the hint", [view] { view->pointerMoved({200, 70}); }},
+        {"the button goes down", [view] { view->buttonDown({100, 100}); }},
+        {"the selection grows", [view] { view->dragged({300, 250}); }},
+        {"the selection shrinks", [view] { view->dragged({130, 120}); }},
+        {"the drag crosses the anchor", [view] { view->dragged({20, 15}); }},
+        {"the label moves inside at the edge", [view] { view->dragged({398, 298}); }},
+    };
+    for (const Step& step : steps) {
+        step.move();
+        EXPECT_TRUE(shown() == view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << step.name;
+    }
 }
 
 TEST(CropSelectionTest, WorkedExample) {
