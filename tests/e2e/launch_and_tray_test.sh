@@ -20,12 +20,9 @@ close_window() {
   wait_for "$1 to close" no_window_named "$1"
 }
 
-# Opens the tray menu with a click and chooses a row by the arrow KEYS and Return.
+# Opens the tray menu with a click and chooses a row by the arrow keys given and Return.
 choose_in_tray() {
-  click_tray_icon 1
-  wait_for_menu
-  local menu
-  menu=$(shown_menu)
+  wait_for "the tray menu" tray_menu_opens
   key "$@" Return
   wait_for "the tray menu to close" window_gone "$menu"
 }
@@ -57,7 +54,7 @@ step "tray: Capture Full Screen"
 choose_in_tray Down Down
 wait_for_menu
 key Escape
-wait_for "the destination menu to close" no_menu_shown
+wait_for "the destination menu to close" window_gone "$menu"
 
 step "tray: Open Image in Editor…"
 choose_in_tray Down Down Down

@@ -47,8 +47,17 @@ wait_for() {
   fail "waited in vain for $description"
 }
 
-# The first visible window whose title matches the regular expression.
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# The first visible window whose title matches the regular expression. A search fails when a window
+# goes while it runs (a toast fading, say), so an empty answer is asked again.
+window_named() {
+  local tries window
+  for tries in 1 2 3; do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  echo "$window"
+}
 has_window_named() { [ -n "$(window_named "$1")" ]; }
 no_window_named() { [ -z "$(window_named "$1")" ]; }
 
@@ -66,10 +75,13 @@ shown_menu() {
     fi
   done
 }
-popup_menu_shown() { [ -n "$(shown_menu)" ]; }
+# Sets `menu` to the menu's window.
+popup_menu_shown() {
+  menu=$(shown_menu)
+  [ -n "$menu" ]
+}
 window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 wait_for_menu() { wait_for "a menu of Quorvel" popup_menu_shown; }
-no_menu_shown() { ! popup_menu_shown; }
 
 key() { xdotool key --clearmodifiers "$@"; }
 typed() { xdotool type --delay 20 -- "$1"; }
@@ -83,17 +95,19 @@ start_app() {
   "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 &
   app_pid=$!
   wait_for "Quorvel's tray icon" tray_icon_shown
-  # The icon shows before the event loop runs; the loop runs once the icon's menu opens on a click.
+  # Keys and clicks in the first moments after the icon shows can go unanswered; the program is
+  # listening once the icon's menu opens on a click.
   wait_for "the tray menu" tray_menu_opens
   key Escape
-  wait_for "the tray menu to close" no_menu_shown
+  wait_for "the tray menu to close" window_gone "$menu"
 }
 
+# A click that went unanswered, or was taken by a menu that was just closing, is made again.
 tray_menu_opens() {
   popup_menu_shown && return
   click_tray_icon 1
   local tries
-  for tries in $(seq 20); do
+  for tries in $(seq 30); do
     popup_menu_shown && return
     sleep 0.1
   done
@@ -102,9 +116,12 @@ tray_menu_opens() {
 
 app_running() { kill -0 "$app_pid" 2>/dev/null; }
 
-# The tray host sizes its panel to the icons it holds, so a panel with a child holds ours.
-tray_panel() { xdotool search --name '^panel$' 2>/dev/null | head -n 1; }
-tray_icon_shown() { xwininfo -children -id "$(tray_panel)" 2>/dev/null | grep -q '^ *[1-9][0-9]* child'; }
+# The tray host sizes its panel to the icons it holds, so a panel with a child holds ours. Sets
+# `panel` to the tray host's window.
+tray_icon_shown() {
+  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -n 1)
+  [ -n "$panel" ] && xwininfo -children -id "$panel" 2>/dev/null | grep -q '^ *[1-9][0-9]* child'
+}
 
 # "X Y WIDTH HEIGHT" of a window, frame excluded.
 geometry_of() {
@@ -114,7 +131,7 @@ geometry_of() {
 
 click_tray_icon() {
   local x y width height
-  read -r x y width height < <(geometry_of "$(tray_panel)")
+  read -r x y width height < <(geometry_of "$panel")
   xdotool mousemove "$(( x + width / 2 ))" "$(( y + height / 2 ))" click "$1"
 }
 
@@ -159,7 +176,7 @@ expect_display_picture() {
   read -r got mismatches left top right bottom < <("$screen_tool" compare "$image" "$x" "$y")
   [ "$got" = "$size" ] || fail "$image measures $got, not $size"
   [ "$mismatches" -eq 0 ] && return
-  read -r px py pw ph < <(geometry_of "$(tray_panel)")
+  read -r px py pw ph < <(geometry_of "$panel")
   (( x + left >= px && y + top >= py && x + right < px + pw && y + bottom < py + ph )) ||
     fail "$image differs from the screen at $left,$top-$right,$bottom, not only under the tray"
 }
