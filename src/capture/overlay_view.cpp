@@ -184,7 +184,6 @@ void OverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double w = width();
     const double h = height();
-    const auto qt = [this](const Rect& r) { return qtRect(r); };
 
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRectF(0, 0, w, h), displayShot.image);
@@ -195,19 +194,19 @@ void OverlayView::paintEvent(QPaintEvent*) {
         for (const Rect& band : {Rect{0, r->maxY(), w, h - r->maxY()}, Rect{0, 0, w, r->minY()},
                                  Rect{0, r->minY(), r->minX(), r->height},
                                  Rect{r->maxX(), r->minY(), w - r->maxX(), r->height}}) {
-            painter.fillRect(qt(band), dimColour);
+            painter.fillRect(qtRect(band), dimColour);
         }
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(qt(r->insetBy(-0.5, -0.5)));
+        painter.drawRect(qtRect(r->insetBy(-0.5, -0.5)));
 
         const SizeLabel label = sizeLabel(*r);
         QPainterPath box;
-        box.addRoundedRect(qt(label.box), 5, 5);
+        box.addRoundedRect(qtRect(label.box), 5, 5);
         painter.fillPath(box, black(0.75));
         painter.setFont(mediumFont(12));
         painter.setPen(Qt::white);
-        painter.drawText(qt(label.box.insetBy(6, 4)), Qt::AlignLeft | Qt::AlignTop, label.text);
+        painter.drawText(qtRect(label.box.insetBy(6, 4)), Qt::AlignLeft | Qt::AlignTop, label.text);
         return;
     }
 
@@ -225,11 +224,11 @@ void OverlayView::paintEvent(QPaintEvent*) {
     const double x = (w - textWidth) * 0.5 - 14;
     const double y = h * 0.75;
     QPainterPath box;
-    box.addRoundedRect(qt({x, y, textWidth + 28, textHeight + 16}), 9, 9);
+    box.addRoundedRect(qtRect({x, y, textWidth + 28, textHeight + 16}), 9, 9);
     painter.fillPath(box, black(0.65));
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(qt({x + 14, y + 8, textWidth, textHeight}), Qt::AlignLeft | Qt::AlignTop, hintText);
+    painter.drawText(qtRect({x + 14, y + 8, textWidth, textHeight}), Qt::AlignLeft | Qt::AlignTop, hintText);
 }
 
 }  // namespace quorvel

@@ -23,7 +23,7 @@ expect_picture "$(newest_on_desktop)" 640 480 3x3
 step "Save As… with a .jpg name writes JPEG whatever the panel's filter says"
 capture_region 1500 900 1620 1000
 key ctrl+s
-wait_for "the save panel" has_window_named '^Save As$'
+activate '^Save As$'
 key ctrl+a
 typed "$work/saved as.jpg"
 key Return
@@ -35,7 +35,7 @@ read -r size _ < <("$screen_tool" compare "$work/saved as.jpg" 1500 900)
 step "Open in Editor, a rectangle drawn, Ctrl+Alt+C: the capture with the rectangle on the clipboard"
 capture_region 200 600 800 1000
 key ctrl+e
-wait_for "the editor" has_window_named '^Quorvel Editor'
+activate '^Quorvel Editor'
 editor=$(window_named '^Quorvel Editor')
 read -r ex ey ew eh < <(geometry_of "$editor")
 key ctrl+2
@@ -43,14 +43,15 @@ cx=$(( ex + ew / 2 ))
 cy=$(( ey + eh / 2 ))
 drag $(( cx - 80 )) $(( cy - 50 )) $(( cx + 80 )) $(( cy + 50 ))
 key ctrl+alt+c
-annotated_on_clipboard() {
+# The clipboard still holds the first region until the editor's copy replaces it.
+editor_copy_on_clipboard() {
   xclip -selection clipboard -t image/png -o >"$work/annotated.png" 2>/dev/null &&
     read -r size mismatches left top right bottom < <("$screen_tool" compare "$work/annotated.png" 200 600) &&
-    [ "$mismatches" -gt 0 ]
+    [ "$size" = 600x400 ]
 }
-wait_for "the annotated image on the clipboard" annotated_on_clipboard
-[ "$size" = 600x400 ] || fail "the annotated image measures $size"
+wait_for "the editor's image on the clipboard" editor_copy_on_clipboard
 # The rectangle's outline, drawn at the editor's zoom, lies inside the picture; the rest is untouched.
+[ "$mismatches" -gt 0 ] || fail "the editor copied the capture without the rectangle"
 [ $(( right - left )) -ge 40 ] && [ $(( bottom - top )) -ge 25 ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
   [ "$right" -lt 599 ] && [ "$bottom" -lt 399 ] || fail "the rectangle is not where it was drawn: $left,$top-$right,$bottom"
 echo "capture: all scenarios passed"

@@ -46,7 +46,7 @@ step "xdg-open of a change-date URL with ${#names[@]} paths"
 url="quorvel://change-date?"
 for name in "${names[@]}"; do url+="path=$(url_encoded "$folder/$name")&"; done
 xdg-open "${url%&}"
-wait_for "the Date Shift window" has_window_named 'Date Shift$'
+activate 'Date Shift$'
 
 step "offset typed and applied"
 # Days, then Hours and Mins by Tab: 1 day, -2 hours, 3 minutes.
@@ -59,7 +59,7 @@ typed -2
 key Tab ctrl+a
 typed 3
 key Return
-wait_for "the confirmation" has_window_named '^Apply offset$'
+activate '^Apply offset$'
 key Return
 wait_for "the confirmation to close" no_window_named '^Apply offset$'
 

@@ -15,7 +15,7 @@ nothing_grabbed() { ! "$screen_tool" wait-grab 0.3 2>/dev/null; }
 
 # Activates the window titled like PATTERN and closes it as the window manager's Alt+F4 does.
 close_window() {
-  xdotool windowactivate --sync "$(window_named "$1")"
+  activate "$1"
   key alt+F4
   wait_for "$1 to close" no_window_named "$1"
 }
@@ -30,8 +30,7 @@ choose_in_tray() {
 step "--open of an image"
 "$screen_tool" picture "$work/opened image.png" 300 200 240 160
 start_app --open "$work/opened image.png"
-wait_for "the editor" has_window_named "$editor"
-xdotool windowactivate --sync "$(window_named "$editor")"
+activate "$editor"
 key ctrl+alt+c
 clipboard_png_to "$work/copied.png"
 expect_picture "$work/copied.png" 300 200 240x160
@@ -58,7 +57,7 @@ wait_for "the destination menu to close" window_gone "$menu"
 
 step "tray: Open Image in Editor…"
 choose_in_tray Down Down Down
-wait_for "the open panel" has_window_named '^Open$'
+activate '^Open$'
 key ctrl+a
 typed "$work/opened image.png"
 key Return

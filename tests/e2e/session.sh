@@ -35,7 +35,7 @@ finish() {
 }
 trap finish EXIT
 
-# Polls COMMAND until it succeeds; fails the test with DESCRIPTION after a minute.
+# Polls COMMAND until it succeeds; fails the test with DESCRIPTION after 600 tries, a minute at least.
 wait_for() {
   local description=$1
   shift
@@ -60,6 +60,12 @@ window_named() {
 }
 has_window_named() { [ -n "$(window_named "$1")" ]; }
 no_window_named() { [ -z "$(window_named "$1")" ]; }
+# Waits for the window titled like the regular expression and gives it the keyboard.
+activate() {
+  wait_for "the window \"$1\"" has_window_named "$1"
+  timeout 60 xdotool windowactivate --sync "$(window_named "$1")" >/dev/null ||
+    fail "the window \"$1\" did not become active"
+}
 
 # A pop-up menu of the program is on screen and holds the pointer and keyboard. Menus are the only
 # windows of ours that bypass the window manager without saying so through the toolkit's own hint
