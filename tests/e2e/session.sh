@@ -101,8 +101,7 @@ start_app() {
   "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 &
   app_pid=$!
   wait_for "Quorvel's tray icon" tray_icon_shown
-  # Keys and clicks in the first moments after the icon shows can go unanswered; the program is
-  # listening once the icon's menu opens on a click.
+  # The icon shows before the program's event loop runs; the loop runs once the icon's menu opens.
   wait_for "the tray menu" tray_menu_opens
   key Escape
   wait_for "the tray menu to close" window_gone "$menu"
@@ -122,11 +121,10 @@ tray_menu_opens() {
 
 app_running() { kill -0 "$app_pid" 2>/dev/null; }
 
-# The tray host sizes its panel to the icons it holds, so a panel with a child holds ours. Sets
-# `panel` to the tray host's window.
+# Our icon's window lies inside the tray host's panel once embedded. Sets `panel` to that panel.
 tray_icon_shown() {
   panel=$(xdotool search --name '^panel$' 2>/dev/null | head -n 1)
-  [ -n "$panel" ] && xwininfo -children -id "$panel" 2>/dev/null | grep -q '^ *[1-9][0-9]* child'
+  [ -n "$panel" ] && xwininfo -tree -id "$panel" 2>/dev/null | grep -q '("quorvel" "quorvel")'
 }
 
 # "X Y WIDTH HEIGHT" of a window, frame excluded.
