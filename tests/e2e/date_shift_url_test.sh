@@ -49,8 +49,9 @@ xdg-open "${url%&}"
 activate 'Date Shift$'
 
 step "offset typed and applied"
-# Days, then Hours and Mins by Tab: 1 day, -2 hours, 3 minutes.
-read -r wx wy ww wh < <(geometry_of "$(window_named 'Date Shift$')")
+# A click into Days, where it lies in the window as it opens, then Hours and Mins by Tab: 1 day,
+# -2 hours, 3 minutes.
+read -r wx wy _ wh < <(geometry_of "$(window_named 'Date Shift$')")
 xdotool mousemove $(( wx + 96 )) $(( wy + wh - 112 )) click 1
 key ctrl+a
 typed 1
@@ -65,8 +66,12 @@ wait_for "the confirmation to close" no_window_named '^Apply offset$'
 
 offset=$(( 86400 - 2 * 3600 + 3 * 60 ))
 expected="$(( $(date -d "${stamp%.*}" +%s) + offset )).${stamp##*.}"
-moved() { [ "$(stat -c %.9Y "$folder/${names[0]}")" != "$before" ]; }
-wait_for "the dates to move" moved
+# The window applies to the files it lists: exactly those of the URL, whatever their names.
+all_moved() {
+  local name
+  for name in "${names[@]}"; do [ "$(stat -c %.9Y "$folder/$name")" != "$before" ] || return 1; done
+}
+wait_for "the dates to move" all_moved
 for name in "${names[@]}"; do
   actual=$(stat -c %.9Y "$folder/$name")
   [ "$actual" = "$expected" ] || fail "$(printf '%q' "$name") was modified at $actual, expected $expected"
