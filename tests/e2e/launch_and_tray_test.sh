@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starting Quorvel with --open, starting it a second time, and every row of its tray menu by keyboard.
+# Starting Quorvel with --open, starting it a second time, and the rows of its tray menu by keyboard.
 source "$(dirname "$0")/session.sh"
 
 editor='^Quorvel Editor'
