@@ -32,14 +32,19 @@ QImage opaqueImage(const uint8_t* pixels, int width, int height) {
     return image;
 }
 
-// Two pixels a word: the pass is bound by memory either way, with half the instructions.
-void makeOpaque(void* pixels, size_t count) {
-    auto* pairs = static_cast<uint64_t*>(pixels);
-    for (size_t i = 0; i < count / 2; ++i) {
-        pairs[i] |= 0xff000000ff000000u;
+// Four pixels a step, which the compiler turns into one vector operation: the pass is bound by
+// memory, and a scalar loop falls short of it.
+void makeOpaque(uint32_t* pixels, size_t count) {
+    constexpr uint32_t opaque = 0xff000000u;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        pixels[i] |= opaque;
+        pixels[i + 1] |= opaque;
+        pixels[i + 2] |= opaque;
+        pixels[i + 3] |= opaque;
     }
-    if (count % 2 != 0) {
-        static_cast<uint32_t*>(pixels)[count - 1] |= 0xff000000u;
+    for (; i < count; ++i) {
+        pixels[i] |= opaque;
     }
 }
 
@@ -247,7 +252,8 @@ std::optional<QImage> X11ScreenGrab::grabShared(const QRect& area) {
     if (answer == nullptr) {
         return std::nullopt;
     }
-    makeOpaque(segment->memory, static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()));
+    makeOpaque(static_cast<uint32_t*>(segment->memory),
+               static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()));
     return imageIn(std::move(segment), area.size());
 }
 
