@@ -25,6 +25,9 @@ void addAnnotations(CanvasView& canvas, int count) {
 }
 
 void exportCanvas(benchmark::State& state, CanvasView& canvas) {
+    // In a running editor the fonts and glyphs are loaded by the time anyone exports; here the first
+    // export would load them.
+    canvas.renderedImage();
     for (auto _ : state) {
         const auto image = canvas.renderedImage();
         if (!image) {
