@@ -3,7 +3,6 @@
 // the program starts its own X session of that size through run-in-x11-session.
 #include "capture/controller/capture_controller.h"
 #include "capture/overlay_view.h"
-#include "capture/overlay_window_pool.h"
 #include "capture/selection_overlay.h"
 #include "capture/screen_capturer.h"
 #include "platform/x11_connection.h"
@@ -126,8 +125,7 @@ void requestToOverlayPainted(benchmark::State& state, bool warm) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         if (!warm) {
-            OverlayWindowPool::clear();
-            ScreenCapturer::releaseSpareMemory();
+            CaptureController::releaseSpareMemory();
         }
     }
 }

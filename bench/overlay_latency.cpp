@@ -158,7 +158,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         samples.push_back(std::chrono::duration<double, std::milli>(*latency).count());
-        children.push_back(start(options->cancel));
+        const pid_t cancel = start(options->cancel);
+        if (cancel < 0) {
+            std::fprintf(stderr, "overlay_latency: cannot start the cancel command\n");
+            return 1;
+        }
+        children.push_back(cancel);
         if (!probe.waitFor(Clock::now(), [&](int value) { return value >= *light - darkerBy / 4; })) {
             std::fprintf(stderr, "overlay_latency: the overlay did not go away after the cancel command\n");
             return 1;

@@ -54,10 +54,12 @@ constexpr std::chrono::seconds spareMemoryKeptFor(60);
 CaptureController::CaptureController() {
     spareMemoryRelease.setSingleShot(true);
     spareMemoryRelease.setInterval(spareMemoryKeptFor);
-    connect(&spareMemoryRelease, &QTimer::timeout, this, [] {
-        OverlayWindowPool::clear();
-        ScreenCapturer::releaseSpareMemory();
-    });
+    connect(&spareMemoryRelease, &QTimer::timeout, this, &CaptureController::releaseSpareMemory);
+}
+
+void CaptureController::releaseSpareMemory() {
+    OverlayWindowPool::clear();
+    ScreenCapturer::releaseSpareMemory();
 }
 
 CaptureController& CaptureController::shared() {

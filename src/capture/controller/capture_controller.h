@@ -42,6 +42,10 @@ public:
     const std::optional<CaptureResult>& pendingResult() const { return pending; }
     SelectionOverlayController* currentOverlay() const { return overlay; }
 
+    // Lets go of the overlay windows and picture memory kept for the next capture; done by itself
+    // once the program has captured nothing for a while.
+    static void releaseSpareMemory();
+
     // The modal steps, replaceable so that tests can answer them. The menu presenter shows the menu at
     // a point in Qt's global coordinates and returns the action chosen, or null when dismissed; the
     // save chooser returns a path, or none when cancelled.
