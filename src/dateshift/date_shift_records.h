@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -25,13 +26,21 @@ struct FileDateSnapshot {
     EmbeddedDate embedded;
 };
 
+// One file that was not updated, and why, in words the user can act on.
+struct DateShiftFailure {
+    std::string path;
+    std::string reason;
+};
+
 struct DateShiftApplyResult {
-    std::int64_t updated = 0;  // files whose chosen file-system dates were all set
-    std::int64_t failed = 0;   // files that could not be read or whose dates could not be set
+    std::int64_t updated = 0;  // files whose chosen dates were all set and read back as wanted
+    std::int64_t failed = 0;   // files that could not be read, or whose dates did not all change
     // Files counted in `updated` whose creation date was asked for but stayed as it was, because
     // their file system offers no way to set it (ext4, xfs, btrfs, tmpfs).
     std::int64_t creationUnchanged = 0;
     std::optional<std::string> exifError;
+    // One entry per failed file, in the order of the list, so that the window can name them.
+    std::vector<DateShiftFailure> failures;
 };
 
 }  // namespace quorvel
