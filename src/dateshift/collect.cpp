@@ -1,4 +1,5 @@
 #include "date_shift_engine.h"
+#include "unique_path_list.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -7,7 +8,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <unordered_set>
 
 namespace quorvel::DateShiftEngine {
 
@@ -39,12 +39,20 @@ struct FolderCloser {
 };
 
 struct Collector {
-    std::vector<std::string> result;
-    std::unordered_set<std::string> taken;
+    explicit Collector(const CollectProgress& keepGoing) : keepGoing(keepGoing) {}
 
-    void keep(const std::string& path) {
-        if (taken.insert(path).second) result.push_back(path);
+    const CollectProgress& keepGoing;
+    UniquePathList result;
+    bool stopped = false;
+
+    // Asked at every entry of every folder, so that a stop request ends even a walk of the whole
+    // disk within one entry.
+    bool goOn() {
+        if (!stopped && keepGoing && !keepGoing(result.size())) stopped = true;
+        return !stopped;
     }
+
+    void keep(std::string path) { result.add(std::move(path)); }
 
     // Recursive and unsorted, hidden entries included. A symbolic link to a file is kept; one to
     // a folder is neither kept nor followed, so links cannot lead the walk in circles. A subfolder
@@ -52,16 +60,18 @@ struct Collector {
     void walk(const std::string& folder) {
         const std::unique_ptr<DIR, FolderCloser> entries(opendir(folder.c_str()));
         if (!entries) return;
-        while (const dirent* entry = readdir(entries.get())) {
+        while (goOn()) {
+            const dirent* entry = readdir(entries.get());
+            if (entry == nullptr) return;
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
-            const std::string path = joined(folder, entry->d_name);
+            std::string path = joined(folder, entry->d_name);
             if (entry->d_type == DT_DIR) {
                 walk(path);
                 continue;
             }
             if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-                keep(path);
+                keep(std::move(path));
                 continue;
             }
             // A link, or a file system that does not tell the type: look at what is there.
@@ -72,25 +82,26 @@ struct Collector {
                 continue;
             }
             if (S_ISLNK(info.st_mode) && (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))) continue;
-            keep(path);
+            keep(std::move(path));
         }
     }
 };
 
 }  // namespace
 
-std::vector<std::string> collect(const std::vector<std::string>& paths) {
-    Collector collector;
+std::vector<std::string> collect(const std::vector<std::string>& paths, const CollectProgress& keepGoing) {
+    Collector collector(keepGoing);
     for (const auto& given : paths) {
-        const std::string path = expandTilde(given);
+        if (!collector.goOn()) break;
+        std::string path = expandTilde(given);
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) continue;
         if (S_ISDIR(info.st_mode))
             collector.walk(path);
         else
-            collector.keep(path);
+            collector.keep(std::move(path));
     }
-    return collector.result;
+    return collector.result.take();
 }
 
 }  // namespace quorvel::DateShiftEngine

@@ -5,7 +5,9 @@
 #include "posix_error.h"
 #include "timestamp.h"
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +37,14 @@ std::string stamp(const Timestamp& time);
 
 // --- Changing dates ------------------------------------------------------------------------
 
+// Hears how many files were found so far, at every entry the walk looks at; answering false stops
+// the walk at once.
+using CollectProgress = std::function<bool(std::size_t found)>;
+
 // Expands folders into the files inside them (recursively, hidden ones too), keeps each path
-// once at its first place, drops what does not exist.
-std::vector<std::string> collect(const std::vector<std::string>& paths);
+// once at its first place, drops what does not exist. Once stopped, it returns what it had found
+// by then, which is only part of the answer.
+std::vector<std::string> collect(const std::vector<std::string>& paths, const CollectProgress& keepGoing = {});
 
 // Shifts the chosen dates of every file by the offset; never fails as a whole.
 DateShiftApplyResult apply(const std::vector<std::string>& paths, const DateShiftOffset& offset,

@@ -60,6 +60,28 @@ TEST_F(CollectTest, KeepsEachPathOnceAtItsFirstPlace) {
     EXPECT_THAT(collect({root + "/a.jpg", root + "/a.jpg"}), ElementsAre(root + "/a.jpg"));
 }
 
+TEST_F(CollectTest, ReportsWhatItFoundAndStopsAtOnceWhenAsked) {
+    for (int i = 0; i < 200; ++i) writeText(root + "/sub/" + std::to_string(i), "x");
+    std::vector<std::size_t> heard;
+    const auto all = collect({root, root + "/a.jpg"}, [&](std::size_t found) {
+        heard.push_back(found);
+        return true;
+    });
+    ASSERT_EQ(all.size(), rootFiles().size() + 200);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(heard.back(), all.size());
+
+    std::size_t asksAfterStop = 0;
+    bool stopped = false;
+    const auto part = collect({root, root + "/a.jpg"}, [&](std::size_t found) {
+        if (stopped) ++asksAfterStop;
+        stopped = stopped || found == 10;
+        return !stopped;
+    });
+    EXPECT_EQ(part.size(), 10u);
+    EXPECT_EQ(asksAfterStop, 0u);
+}
+
 TEST_F(CollectTest, ExpandsTheHomeFolder) {
     ScopedEnvironment home("HOME", root);
     EXPECT_THAT(collect({"~/a.jpg"}), ElementsAre(root + "/a.jpg"));
