@@ -4,10 +4,11 @@
 
 namespace quorvel {
 
-std::vector<DateShiftRow> readRows(const std::vector<std::string>& files, const std::function<void(std::size_t)>& progress) {
+std::vector<DateShiftRow> readRows(const std::vector<std::string>& files, const std::function<void(std::size_t)>& progress,
+                                   std::stop_token stop) {
     std::vector<DateShiftRow> rows;
     rows.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
         if (auto snapshot = DateShiftEngine::snapshot(files[i])) {
             const bool settable = DateShiftEngine::canSetCreationDate(files[i]);
             rows.push_back({std::move(*snapshot), settable});

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,9 @@ inline constexpr std::array<DateShiftColumn, 7> dateShiftColumns{{
 }};
 
 // Reads every file in order, leaving out those whose dates cannot be read. `progress` hears how
-// many files are done after each one.
-std::vector<DateShiftRow> readRows(const std::vector<std::string>& files, const std::function<void(std::size_t)>& progress);
+// many files are done after each one. Once a stop is requested it returns what it had read.
+std::vector<DateShiftRow> readRows(const std::vector<std::string>& files, const std::function<void(std::size_t)>& progress,
+                                   std::stop_token stop = {});
 
 // The text of the column `id` for one row, the new dates moved by the offset where chosen.
 std::string cellText(std::string_view id, const DateShiftRow& row, const DateShiftOffset& offset,

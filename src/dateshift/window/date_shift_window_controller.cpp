@@ -4,6 +4,7 @@
 #include "dateshift/window/batched_apply.h"
 #include "dateshift/window/date_shift_table_model.h"
 #include "dateshift/window/date_shift_texts.h"
+#include "dateshift/window/import_texts.h"
 #include "dateshift/window/offset_field.h"
 #include "platform/app_activation.h"
 
@@ -15,10 +16,20 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <malloc.h>
+
 namespace quorvel {
 namespace {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// After a large import most of what the walk and the reading allocated is free again, but the C
+// library keeps it for the process unless asked to give it back.
+void releaseSpareMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -29,6 +40,8 @@ DateShiftWindowController& DateShiftWindowController::shared() {
 
 DateShiftWindowController::DateShiftWindowController(DateShiftWindowServices services) : services_(std::move(services)) {
     if (!services_.findExiftool) services_.findExiftool = DateShiftEngine::resolvedExiftoolPath;
+    if (!services_.collect) services_.collect = DateShiftEngine::collect;
+    if (!services_.readRows) services_.readRows = readRows;
     buildUI();
     AppActivation::setDateShiftWindowSource([this] { return window_->isVisible() && !closing_; });
 }
@@ -52,19 +65,43 @@ void DateShiftWindowController::importPaths(const std::vector<std::string>& path
         pendingImports_.insert(pendingImports_.end(), paths.begin(), paths.end());
         return;
     }
-    const std::vector<std::string> collected = DateShiftEngine::collect(paths);
-    if (collected.empty()) {
-        refresh();
-        return;
+    // Busy throughout, the question included, so that an import arriving meanwhile waits its turn.
+    std::size_t walked = 0;
+    whileBusy([&] { walked = importNow(paths); });
+    if (walked > services_.confirmImportAbove) releaseSpareMemory();
+}
+
+std::size_t DateShiftWindowController::importNow(const std::vector<std::string>& paths) {
+    std::vector<std::string> found;
+    std::size_t walked = 0;
+    const LongWork walk{QString::fromUtf8(DateShiftTexts::lookingForFiles), std::nullopt, true};
+    const bool finished = runBusy(walk, [&](const ProgressReport& progress, std::stop_token stop) {
+        found = services_.collect(paths, [&](std::size_t count) {
+            progress(count);
+            return !stop.stop_requested();
+        });
+        walked = found.size();
+        // Only the new ones are kept, so that the question counts what would be added.
+        std::erase_if(found, [this](const std::string& path) { return files_.contains(path); });
+    });
+    if (!finished) return walked;
+    if (found.size() > services_.confirmImportAbove &&
+        !services_.dialogs->confirm(window_, QString::fromUtf8(DateShiftTexts::importMessage),
+                                    text(DateShiftTexts::importQuestion(found.size(), paths)),
+                                    QString::fromUtf8(DateShiftTexts::importButton),
+                                    QString::fromUtf8(DateShiftTexts::cancelButton))) {
+        return walked;
     }
-    std::size_t added = 0;
-    for (const std::string& path : collected) {
-        if (!listed_.insert(path).second) continue;
-        files_.push_back(path);
-        ++added;
+    const std::size_t before = files_.size();
+    for (std::string& path : found) files_.add(std::move(path));
+    found = {};
+    if (!refresh(true)) {
+        files_.truncate(before);
+        return walked;
     }
-    refresh();
+    const std::size_t added = files_.size() - before;
     if (added > 0) setStatus(DateShiftTexts::added(added));
+    return walked;
 }
 
 void DateShiftWindowController::pickFiles() {
@@ -81,7 +118,6 @@ void DateShiftWindowController::pickFiles() {
 void DateShiftWindowController::clearFiles() {
     if (busy_) return;
     files_.clear();
-    listed_.clear();
     refresh();
     setStatus(DateShiftTexts::cleared);
 }
@@ -106,7 +142,7 @@ void DateShiftWindowController::applyOffset() {
         return;
     }
     // What was asked about is what gets changed, whatever arrives while the question is open.
-    const std::vector<std::string> paths = files_;
+    const std::vector<std::string> paths = files_.paths();
     const DateShiftOffset offset = offset_;
     const DateShiftTargets targets = targets_;
     if (!services_.dialogs->confirm(window_, QString::fromUtf8(DateShiftTexts::confirmMessage),
@@ -117,7 +153,8 @@ void DateShiftWindowController::applyOffset() {
     }
     const std::optional<std::string> exiftool = services_.findExiftool();
     DateShiftApplyResult result;
-    runBusy(QStringLiteral("Applying the offset…"), paths.size(), [&](const ProgressReport& progress) {
+    // Never cancellable: an apply stopped halfway would leave some files shifted and others not.
+    runBusy({QStringLiteral("Applying the offset…"), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
         result = applyInBatches(paths, offset, targets, exiftool, progress);
     });
     refresh();
@@ -125,10 +162,14 @@ void DateShiftWindowController::applyOffset() {
     if (const auto alert = DateShiftTexts::applyAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
 }
 
-void DateShiftWindowController::refresh() {
+bool DateShiftWindowController::refresh(bool cancellable) {
     std::vector<DateShiftRow> rows;
-    runBusy(QStringLiteral("Reading file dates…"), files_.size(),
-            [&](const ProgressReport& progress) { rows = readRows(files_, progress); });
+    const LongWork reading{QString::fromUtf8(DateShiftTexts::readingDates), files_.size(), cancellable};
+    if (!runBusy(reading, [&](const ProgressReport& progress, std::stop_token stop) {
+            rows = services_.readRows(files_.paths(), progress, stop);
+        })) {
+        return false;
+    }
     model_->setRows(std::move(rows));
     countLabel_->setText(text(DateShiftTexts::count(files_.size())));
     const std::size_t unreadable = files_.size() - model_->rows().size();
@@ -137,17 +178,20 @@ void DateShiftWindowController::refresh() {
     } else {
         updateStatus();
     }
+    return true;
 }
 
 void DateShiftWindowController::updateStatus() {
-    if (!files_.empty()) setStatus(DateShiftTexts::livePreview(files_.size(), offset_, targets_));
+    if (files_.size() > 0) setStatus(DateShiftTexts::livePreview(files_.size(), offset_, targets_));
 }
 
 void DateShiftWindowController::setStatus(const std::string& status) { statusLabel_->setText(text(status)); }
 
-void DateShiftWindowController::runBusy(const QString& label, std::size_t total, const std::function<void(const ProgressReport&)>& job) {
+void DateShiftWindowController::whileBusy(const std::function<void()>& action) {
+    const bool outermost = !busy_;
     busy_ = true;
-    runLongWork(window_, label, total, job, services_.progressAfter);
+    action();
+    if (!outermost) return;
     busy_ = false;
     if (!pendingImports_.empty()) {
         // Taken up once the action that was running has finished.
@@ -155,6 +199,13 @@ void DateShiftWindowController::runBusy(const QString& label, std::size_t total,
             if (!pendingImports_.empty()) importPaths(std::exchange(pendingImports_, {}));
         });
     }
+}
+
+bool DateShiftWindowController::runBusy(LongWork work, const LongJob& job) {
+    work.showAfter = services_.progressAfter;
+    bool finished = false;
+    whileBusy([&] { finished = runLongWork(window_, work, job); });
+    return finished;
 }
 
 bool DateShiftWindowController::eventFilter(QObject* watched, QEvent* event) {

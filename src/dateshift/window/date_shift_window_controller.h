@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dateshift/date_shift_engine.h"
 #include "dateshift/date_shift_offset.h"
+#include "dateshift/unique_path_list.h"
 #include "dateshift/window/date_shift_dialogs.h"
 #include "dateshift/window/date_shift_rows.h"
 #include "dateshift/window/long_work.h"
@@ -12,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class QCheckBox;
@@ -31,6 +32,12 @@ struct DateShiftWindowServices {
     std::unique_ptr<DateShiftDialogs> dialogs = makeDesktopDialogs();
     std::function<std::optional<std::string>()> findExiftool;  // the engine's lookup when empty
     std::chrono::milliseconds progressAfter{500};               // how long work runs before its dialog shows
+    // Expands imported folders into files; the engine's collect when empty.
+    std::function<std::vector<std::string>(const std::vector<std::string>&, const DateShiftEngine::CollectProgress&)> collect;
+    // Reads the listed files' dates for the table; readRows when empty.
+    std::function<std::vector<DateShiftRow>(const std::vector<std::string>&, const ProgressReport&, std::stop_token)> readRows;
+    // An import that would add more files than this asks first.
+    std::size_t confirmImportAbove = 10000;
 };
 
 // The Date Shift window: gathers files, shows their dates now and after the offset, and applies it.
@@ -46,14 +53,16 @@ public:
     ~DateShiftWindowController() override;
 
     QMainWindow* window() const { return window_; }
-    const std::vector<std::string>& files() const { return files_; }
+    const std::vector<std::string>& files() const { return files_.paths(); }
     const std::vector<DateShiftRow>& snapshots() const;
     const DateShiftOffset& offset() const { return offset_; }
     const DateShiftTargets& targets() const { return targets_; }
 
     // Makes the application a regular one and brings the window to the front, focused.
     void showWindow();
-    // Adds files and folders (each file once); does not show the window.
+    // Adds files and folders (each file once); does not show the window. The folders are walked
+    // and the dates read on a worker with a progress dialog that can cancel, and a large import
+    // is asked about first; a cancelled or declined import leaves the list as it was.
     void importPaths(const std::vector<std::string>& paths);
 
     // The window's actions.
@@ -67,16 +76,21 @@ protected:
 
 private:
     void buildUI();
-    void refresh();
+    // The import itself; answers how many files the walk found, whether or not they were added.
+    std::size_t importNow(const std::vector<std::string>& paths);
+    // Reads every listed file's dates again for the table. Where the reading may be cancelled and
+    // is, the table stays as it was and the answer is false.
+    bool refresh(bool cancellable = false);
     void updateStatus();
     void setStatus(const std::string& text);
     void windowWillClose();
-    // Runs work that the window waits for; imports that arrive meanwhile follow it.
-    void runBusy(const QString& label, std::size_t total, const std::function<void(const ProgressReport&)>& job);
+    // Runs `action` with the window busy; imports that arrive meanwhile follow it.
+    void whileBusy(const std::function<void()>& action);
+    // Runs work that the window waits for, with its progress dialog; false when it was cancelled.
+    bool runBusy(LongWork work, const LongJob& job);
 
     DateShiftWindowServices services_;
-    std::vector<std::string> files_;
-    std::unordered_set<std::string> listed_;  // the entries of files_, for quick look-up
+    UniquePathList files_;
     DateShiftOffset offset_;
     DateShiftTargets targets_{.created = true, .modified = true, .accessed = false, .embedded = true};
     bool busy_ = false;

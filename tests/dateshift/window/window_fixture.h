@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -40,6 +41,7 @@ public:
                  const QString& cancelButton) override {
         questions.push_back({message, informativeText});
         buttons = {confirmButton, cancelButton};
+        if (whileAsking) whileAsking();
         return confirmAnswer;
     }
     QStringList chooseFilesAndFolders(QWidget*, const QString& title) override {
@@ -51,6 +53,7 @@ public:
     std::vector<Shown> questions;
     QStringList buttons;
     bool confirmAnswer = true;
+    std::function<void()> whileAsking;  // what happens while a question is open
     QStringList pickerTitles;
     QStringList picked;
 };
@@ -61,12 +64,16 @@ inline constexpr Timestamp oldModified{1700000000, 0};
 // A Date Shift window of its own, with fake dialogs, over a scratch folder, in Berlin time.
 class DateShiftWindowTest : public ::testing::Test {
 protected:
-    DateShiftWindowTest() {
+    DateShiftWindowTest() { makeController(); }
+
+    // A new controller with fake dialogs, and whatever else the test changes in its services.
+    void makeController(const std::function<void(DateShiftWindowServices&)>& adjust = {}) {
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
         DateShiftWindowServices services;
         services.dialogs = std::move(fake);
         services.findExiftool = [this] { return exiftool; };
+        if (adjust) adjust(services);
         controller = std::make_unique<DateShiftWindowController>(std::move(services));
     }
 
