@@ -1,5 +1,6 @@
 // The Date Shift window with 10,000 photos: importing their folder until the table is on screen,
-// and the live preview after one digit typed into an offset field.
+// the live preview after one digit typed into an offset field, and the memory each listed file
+// keeps.
 #include "bench_support.h"
 #include "dateshift/window/date_shift_window_controller.h"
 #include "qt_benchmarks.h"
@@ -12,8 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 namespace quorvel {
 namespace {
@@ -98,6 +103,54 @@ void typeDigit(benchmark::State& state, const std::string& photos) {
     if (controller.offset().days == 0) state.SkipWithError("the digit did not reach the offset");
 }
 
+// Bytes the C library's heap holds for the program: in its arenas, and in blocks mapped apart.
+double heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// "VmRSS:" is the resident memory now, "VmHWM:" its peak since resetPeakResident(), in bytes.
+double resident(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+DateShiftWindowServices listingServices() {
+    DateShiftWindowServices services;
+    services.confirmImportAbove = photoCount;  // nobody is there to answer
+    return services;
+}
+
+// What the list keeps per file once 10,000 photos are listed and shown, and how far resident
+// memory rose on the way there. A first import beforehand leaves out what is made only once
+// (the readers' and the fonts' set-up).
+void memoryPerFile(benchmark::State& state, const std::string& photos) {
+    DateShiftWindowController(listingServices()).importPaths({photos});
+    for (auto _ : state) {
+        DateShiftWindowController controller(listingServices());
+        controller.showWindow();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const double heapBefore = heapInUse();
+        const double residentBefore = resident("VmRSS:");
+        resetPeakResident();
+        controller.importPaths({photos});
+        QCoreApplication::processEvents();
+        if (controller.snapshots().size() != photoCount) {
+            state.SkipWithError("the photos were not all read");
+            return;
+        }
+        state.counters["heap_bytes_per_file"] = (heapInUse() - heapBefore) / photoCount;
+        state.counters["resident_bytes_per_file"] = (resident("VmRSS:") - residentBefore) / photoCount;
+        state.counters["peak_resident_bytes_per_file"] = (resident("VmHWM:") - residentBefore) / photoCount;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
 
@@ -113,7 +166,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("type_offset_digit/10000_rows", quorvel::typeDigit, std::cref(photos))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        benchmark::RegisterBenchmark("import_memory/10000_photos", quorvel::memoryPerFile, std::cref(photos))
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RunSpecifiedBenchmarks();
-        std::printf("\nGoals: import and show under 2000 ms; one typed digit under 50 ms.\n");
+        std::printf("\nGoals: import and show under 2000 ms; one typed digit under 50 ms; under 1,024 bytes kept per listed file.\n");
     });
 }
