@@ -69,9 +69,12 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(arguments.size());
     return quorvel::runWithFixtures(count, arguments.data(), [](const quorvel::ScratchFolder& folder) {
         const std::vector<std::string> paths = quorvel::makeFiles(folder, 10000);
-        for (const auto& [name, apply] : {std::pair{"apply_file_dates/10000", quorvel::checked},
-                                          std::pair{"apply_file_dates_unchecked/10000", quorvel::unchecked}}) {
-            benchmark::RegisterBenchmark(name, quorvel::applyFileDates, std::cref(paths), quorvel::Apply(apply))
+        const std::pair<const char*, quorvel::Apply> variants[] = {
+            {"apply_file_dates/10000", quorvel::checked},
+            {"apply_file_dates_unchecked/10000", quorvel::unchecked},
+        };
+        for (const auto& [name, apply] : variants) {
+            benchmark::RegisterBenchmark(name, quorvel::applyFileDates, std::cref(paths), apply)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Repetitions(7)
