@@ -1,4 +1,5 @@
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/window/date_shift_texts.h"
 #include "window_fixture.h"
 
 #include <QPushButton>
@@ -144,6 +145,22 @@ TEST_F(DateShiftWindowTest, TheAlertNamesTheFirstFilesThatFailedAndCountsTheRest
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(lines[i + 1].startsWith(named[i] + reason)) << lines[i + 1].toStdString();
     EXPECT_EQ(lines[6], "and 2 more");
     EXPECT_EQ(cell(0, "finder"), "2024-03-16 14:30 (Date taken)");
+}
+
+// Each named file takes one line of the alert, whatever its name holds, and never half a letter.
+TEST(DateShiftTexts, TheAlertKeepsExifToolsMessageAndNamesEachFileOnOneShortLine) {
+    const std::string a(29, 'a'), b(10, 'b'), c(29, 'c');
+    DateShiftApplyResult result;
+    result.updated = 4;
+    result.failed = 2;
+    result.exifError = "Error: stopped";
+    result.failures = {{"/p/line\nfeed\r.jpg", "why"}, {"/p/" + a + "ü" + b + "ü" + c, "why not"}};
+
+    EXPECT_EQ(DateShiftTexts::applyAlert(result),
+              "Error: stopped\n\n4 updated, 2 failed:\nline?feed?.jpg — why\n" + a + "…" + c + " — why not");
+    result = {};
+    result.updated = 3;
+    EXPECT_EQ(DateShiftTexts::applyAlert(result), std::nullopt);
 }
 
 TEST_F(DateShiftWindowTest, AnExifToolErrorIsShownWhileTheFileDatesAreStillShifted) {
