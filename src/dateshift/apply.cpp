@@ -40,6 +40,7 @@ std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, 
                                          const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
                                          std::vector<FileShift>& files) {
     std::optional<std::string> error = "Embedded media dates need ExifTool next to this app.";
+    std::string unchanged = std::string(embeddedNotChanged) + "ExifTool not found";
     if (exiftoolPath && access(exiftoolPath->c_str(), F_OK) == 0) {
         std::vector<std::string> handed;
         std::vector<std::size_t> positions;
@@ -53,11 +54,12 @@ std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, 
             if (report.notChanged[k]) fail(files[positions[k]], std::move(*report.notChanged[k]));
         }
         error = std::move(report.error);
+        unchanged = error ? std::string(embeddedNotChanged) + "ExifTool failed" : std::string(exiftoolCouldNotWrite);
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         FileShift& file = files[i];
         if (file.leftAlone || file.failure || !file.embeddedBefore) continue;
-        if (auto mismatch = embeddedMismatch(*file.embeddedBefore, readEmbeddedDate(paths[i]).value, shift))
+        if (auto mismatch = embeddedMismatch(*file.embeddedBefore, readEmbeddedDate(paths[i]).value, shift, unchanged))
             fail(file, std::move(*mismatch));
     }
     return error;

@@ -51,10 +51,10 @@ std::optional<Timestamp> shiftedOnLocalClock(const Timestamp& date, std::int64_t
 }  // namespace
 
 std::optional<std::string> embeddedMismatch(const Timestamp& before, const std::optional<Timestamp>& after,
-                                            std::int64_t shift) {
+                                            std::int64_t shift, const std::string& unchanged) {
     if (!after) return "embedded date no longer readable";
     if (*after == before.plusSeconds(shift) || after == shiftedOnLocalClock(before, shift)) return std::nullopt;
-    if (*after == before) return std::string(exiftoolCouldNotWrite);
+    if (*after == before) return unchanged;
     return "embedded date moved to " + stamp(*after) + " instead of " + stamp(before.plusSeconds(shift));
 }
 

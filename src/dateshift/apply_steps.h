@@ -40,8 +40,9 @@ void checkFileDates(const std::vector<std::string>& paths, ApplyRun& run);
 // The result: the counts, and every failed file with its reason.
 DateShiftApplyResult tally(const std::vector<std::string>& paths, const ApplyRun& run);
 
-// Why an embedded date read back after ExifTool's shift is not the one wanted; nothing when it is.
+// Why an embedded date read back after ExifTool's shift is not the one wanted, `unchanged` when
+// it did not move at all; nothing when it is the wanted one.
 std::optional<std::string> embeddedMismatch(const Timestamp& before, const std::optional<Timestamp>& after,
-                                            std::int64_t shift);
+                                            std::int64_t shift, const std::string& unchanged);
 
 }  // namespace quorvel::DateShiftEngine

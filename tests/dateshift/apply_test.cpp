@@ -79,22 +79,37 @@ TEST_F(ApplyTest, AFileThatIsGoneCountsAsFailedAndTheRestGoOn) {
     EXPECT_EQ(nothing.updated + nothing.failed, 0);
 }
 
+// A file without embedded dates is updated; a photo whose embedded date stayed put is not.
 TEST_F(ApplyTest, FileDatesAreShiftedWhateverBecomesOfExifTool) {
     const std::string failing = folder / "failing-exiftool";
     writeText(failing, "print STDERR \"broken\\n\"; exit 2;\n");
     const struct {
         std::optional<std::string> exiftool;
         std::optional<std::string> exifError;
-    } cases[] = {{std::nullopt, noExifTool}, {folder / "missing", noExifTool}, {failing, "broken"}};
+        const char* photoFailure;
+    } cases[] = {{std::nullopt, noExifTool, "embedded date not changed: ExifTool not found"},
+                 {folder / "missing", noExifTool, "embedded date not changed: ExifTool not found"},
+                 {failing, "broken", "embedded date not changed: ExifTool failed"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exiftool.value_or("no ExifTool"));
-        const std::string file = makeFile("file" + std::to_string(n++));
-        const DateShiftApplyResult result = apply({file}, {1, 0, 0}, {false, true, false, true}, c.exiftool);
+        const std::string file = makeFile("file" + std::to_string(n));
+        const std::string photo = folder / ("photo" + std::to_string(n++) + ".jpg");
+        ASSERT_TRUE(makeImage(photo));
+        writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
+        ASSERT_TRUE(setDates(photo, oldModified, oldAccessed));
+
+        const DateShiftApplyResult result = apply({file, photo}, {1, 0, 0}, {false, true, false, true}, c.exiftool);
+
         EXPECT_EQ(result.exifError, c.exifError);
         EXPECT_EQ(result.updated, 1);
-        EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(86400));
-        EXPECT_EQ(statDates(file).accessed, oldAccessed);
+        ASSERT_EQ(result.failures.size(), 1u);
+        EXPECT_EQ(result.failures[0].path, photo);
+        EXPECT_EQ(result.failures[0].reason, c.photoFailure);
+        for (const std::string& path : {file, photo}) {
+            EXPECT_EQ(statDates(path).modified, oldModified.plusSeconds(86400));
+            EXPECT_EQ(statDates(path).accessed, oldAccessed);
+        }
     }
 }
 
