@@ -1,83 +1,143 @@
+#include "apply_steps.h"
 #include "creation_date.h"
 #include "date_shift_engine.h"
-#include "file_dates.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace quorvel::DateShiftEngine {
 
 namespace {
 
-enum class FileOutcome { updated, updatedCreationUnchanged, failed };
-
-// The modification and access dates a file should end up with: shifted where chosen; where not
-// chosen, put back as they were when ExifTool has run, since it keeps the modification date
-// only to the whole second and its reading moves the access date.
-struct WantedDates {
-    std::optional<Timestamp> modified;
-    std::optional<Timestamp> accessed;
-};
-
-WantedDates wantedDates(const FileDates& before, std::int64_t shift, const DateShiftTargets& targets, bool exiftoolRan) {
-    WantedDates wanted;
-    if (targets.modified) wanted.modified = before.modified.plusSeconds(shift);
-    else if (exiftoolRan) wanted.modified = before.modified;
-    if (targets.accessed) wanted.accessed = before.accessed.plusSeconds(shift);
-    else if (exiftoolRan) wanted.accessed = before.accessed;
-    return wanted;
+void fail(FileShift& file, std::string reason) {
+    if (!file.failure) file.failure = std::move(reason);
 }
 
-FileOutcome shiftFile(const std::string& path, const FileDates& before, std::int64_t shift,
-                      const DateShiftTargets& targets, bool exiftoolRan) {
-    bool creationUnchanged = false;
+std::string failedCall(const char* what, const PosixError& error) {
+    return std::string(what) + std::strerror(error.code);
+}
+
+// Every file's dates are read before ExifTool touches any of them, and all shifts start there.
+// A file that cannot be read is left alone.
+std::vector<FileShift> readBefore(const std::vector<std::string>& paths, bool embedded) {
+    std::vector<FileShift> files(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        PosixError error;
+        files[i].before = readFileDates(paths[i], &error);
+        if (!files[i].before) {
+            files[i].leftAlone = true;
+            fail(files[i], failedCall("could not read its dates: ", error));
+        } else if (embedded) {
+            files[i].embeddedBefore = readEmbeddedDate(paths[i]).value;
+        }
+    }
+    return files;
+}
+
+// ExifTool over every file not left alone; then each file that had an embedded date is read
+// again, so that one ExifTool did not move, or moved wrongly, fails whatever ExifTool said.
+std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, std::int64_t shift,
+                                         const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
+                                         std::vector<FileShift>& files) {
+    std::optional<std::string> error = "Embedded media dates need ExifTool next to this app.";
+    std::string unchanged = std::string(embeddedNotChanged) + "ExifTool not found";
+    if (exiftoolPath && access(exiftoolPath->c_str(), F_OK) == 0) {
+        std::vector<std::string> handed;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (files[i].leftAlone) continue;
+            handed.push_back(paths[i]);
+            positions.push_back(i);
+        }
+        ExifShiftReport report = runExifShift(handed, exifShift, *exiftoolPath);
+        for (std::size_t k = 0; k < handed.size(); ++k) {
+            if (report.notChanged[k]) fail(files[positions[k]], std::move(*report.notChanged[k]));
+        }
+        error = std::move(report.error);
+        unchanged = error ? std::string(embeddedNotChanged) + "ExifTool failed" : std::string(exiftoolCouldNotWrite);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        FileShift& file = files[i];
+        if (file.leftAlone || file.failure || !file.embeddedBefore) continue;
+        if (auto mismatch = embeddedMismatch(*file.embeddedBefore, readEmbeddedDate(paths[i]).value, shift, unchanged))
+            fail(file, std::move(*mismatch));
+    }
+    return error;
+}
+
+// Sets the file's chosen dates from its own dates before. The ones not chosen are put back as
+// they were when the embedded step ran, since ExifTool keeps the modification date only to the
+// whole second and reading a file moves its access date.
+void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftTargets& targets, FileShift& file) {
+    const FileDates& before = *file.before;
+    FileDates wanted = before;
     if (targets.created) {
-        const CreationDateChange change = setCreationDate(path, before.created.plusSeconds(shift));
-        if (change == CreationDateChange::failed) return FileOutcome::failed;
-        creationUnchanged = change == CreationDateChange::unsupported;
+        PosixError error;
+        switch (setCreationDate(path, before.created.plusSeconds(shift), &error)) {
+        case CreationDateChange::changed:
+            wanted.created = before.created.plusSeconds(shift);
+            break;
+        case CreationDateChange::unsupported:
+            file.creationUnchanged = true;
+            break;
+        case CreationDateChange::failed:
+            return fail(file, failedCall("created date not set: ", error));
+        }
     }
-    const WantedDates wanted = wantedDates(before, shift, targets, exiftoolRan);
-    if (wanted.modified || wanted.accessed) {
-        const auto now = readFileDates(path);
-        if (!now) return FileOutcome::failed;
-        if (wanted.modified && *wanted.modified != now->modified && setModifiedDate(path, *wanted.modified))
-            return FileOutcome::failed;
-        // The access date goes last: setting the others must not move it again.
-        if (wanted.accessed && *wanted.accessed != now->accessed && setAccessDate(path, *wanted.accessed))
-            return FileOutcome::failed;
+    if (targets.modified) wanted.modified = before.modified.plusSeconds(shift);
+    if (targets.accessed) wanted.accessed = before.accessed.plusSeconds(shift);
+    file.wanted = wanted;
+    if (!targets.modified && !targets.accessed && !targets.embedded) return;
+
+    PosixError error;
+    const auto now = readFileDates(path, &error);
+    if (!now) return fail(file, failedCall("could not read its dates: ", error));
+    const bool restore = targets.embedded;
+    if ((targets.modified || restore) && now->modified != wanted.modified) {
+        if (auto refused = setModifiedDate(path, wanted.modified)) return fail(file, failedCall("modified date not set: ", *refused));
     }
-    return creationUnchanged ? FileOutcome::updatedCreationUnchanged : FileOutcome::updated;
+    // The access date goes last: setting the others must not move it again.
+    if ((targets.accessed || restore) && now->accessed != wanted.accessed) {
+        if (auto refused = setAccessDate(path, wanted.accessed)) return fail(file, failedCall("accessed date not set: ", *refused));
+    }
 }
 
 }  // namespace
 
-DateShiftApplyResult apply(const std::vector<std::string>& paths, const DateShiftOffset& offset,
-                           const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath) {
-    DateShiftApplyResult result;
-    // Every file's dates are read before ExifTool touches any of them, and all shifts start there.
-    std::vector<std::optional<FileDates>> before;
-    before.reserve(paths.size());
-    for (const auto& path : paths) before.push_back(readFileDates(path));
-
-    bool exiftoolRan = false;
-    if (targets.embedded) {
-        result.exifError = "Embedded media dates need ExifTool next to this app.";
-        if (exiftoolPath && access(exiftoolPath->c_str(), F_OK) == 0) {
-            result.exifError = runExifShift(paths, offset.exif(), *exiftoolPath);
-            exiftoolRan = true;
-        }
-    }
-
+ApplyRun shiftFiles(const std::vector<std::string>& paths, const DateShiftOffset& offset,
+                    const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath) {
+    ApplyRun run;
+    run.files = readBefore(paths, targets.embedded);
     const std::int64_t shift = offset.totalSeconds();
+    if (targets.embedded) run.exifError = shiftEmbedded(paths, shift, offset.exif(), exiftoolPath, run.files);
+    // A file ExifTool failed on still has its own dates shifted, as asked; it stays failed.
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const FileOutcome outcome = before[i] ? shiftFile(paths[i], *before[i], shift, targets, exiftoolRan) : FileOutcome::failed;
-        if (outcome == FileOutcome::failed) {
+        if (!run.files[i].leftAlone) shiftOwnDates(paths[i], shift, targets, run.files[i]);
+    }
+    return run;
+}
+
+DateShiftApplyResult tally(const std::vector<std::string>& paths, const ApplyRun& run) {
+    DateShiftApplyResult result;
+    result.exifError = run.exifError;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const FileShift& file = run.files[i];
+        if (file.failure) {
             ++result.failed;
+            result.failures.push_back({paths[i], *file.failure});
             continue;
         }
         ++result.updated;
-        if (outcome == FileOutcome::updatedCreationUnchanged) ++result.creationUnchanged;
+        if (file.creationUnchanged) ++result.creationUnchanged;
     }
     return result;
+}
+
+DateShiftApplyResult apply(const std::vector<std::string>& paths, const DateShiftOffset& offset,
+                           const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath) {
+    ApplyRun run = shiftFiles(paths, offset, targets, exiftoolPath);
+    checkFileDates(paths, run);
+    return tally(paths, run);
 }
 
 }  // namespace quorvel::DateShiftEngine

@@ -62,8 +62,20 @@ timespec timespecFrom(double secondsSince1970);
 
 std::optional<std::string> resolvedExiftoolPath();
 
-// Runs ExifTool once over the files; nullopt on success, otherwise the message to show.
-std::optional<std::string> runExifShift(const std::vector<std::string>& paths, const std::string& shift,
-                                        const std::string& exiftoolPath);
+inline constexpr std::string_view embeddedNotChanged = "embedded date not changed: ";
+inline constexpr std::string_view exiftoolCouldNotWrite = "embedded date not changed: ExifTool could not write the file";
+
+// What one ExifTool run did.
+struct ExifShiftReport {
+    std::optional<std::string> error;  // the run as a whole failed: the message to show
+    // One entry per path: why that file's embedded dates were not changed, where ExifTool says so
+    // or the file could not be handed to it. A file whose type holds no embedded dates at all (a
+    // text file among photos) is not among them.
+    std::vector<std::optional<std::string>> notChanged;
+};
+
+// Runs ExifTool once over the files, each file once whatever names lead to it.
+ExifShiftReport runExifShift(const std::vector<std::string>& paths, const std::string& shift,
+                             const std::string& exiftoolPath);
 
 }  // namespace quorvel::DateShiftEngine

@@ -102,7 +102,8 @@ std::optional<PosixError> checkExifTool(const std::string& folder, Report& repor
     const std::string tiny = folder + "/tiny.jpg";
     const std::string_view bytes(reinterpret_cast<const char*>(minimalJPEG.data()), minimalJPEG.size());
     if (auto error = writeNewFileAtomically(tiny, bytes)) return error;
-    if (const auto message = DateShiftEngine::runExifShift({tiny}, "0:0:1 0:0:0", *exiftool)) {
+    const DateShiftEngine::ExifShiftReport shifted = DateShiftEngine::runExifShift({tiny}, "0:0:1 0:0:0", *exiftool);
+    if (const auto message = shifted.error ? shifted.error : shifted.notChanged.front()) {
         report.fail("ExifTool shift: " + *message);
     } else {
         report.check(true, "ExifTool shift ran");

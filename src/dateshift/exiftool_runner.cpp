@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "date_shift_engine.h"
+#include "exiftool_hand_over.h"
 #include "temporary_files.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -40,11 +43,6 @@ std::optional<std::string> executableFolder() {
     const std::size_t slash = executable.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
     return slash == 0 ? "/" : executable.substr(0, slash);
-}
-
-std::string folderOf(const std::string& absolute) {
-    const std::size_t slash = absolute.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : absolute.substr(0, slash);
 }
 
 bool isRelative(const std::string& path) { return path.empty() || path.front() != '/'; }
@@ -100,6 +98,22 @@ std::string messageFor(const ChildOutcome& outcome) {
     return trimmed(message);
 }
 
+// The names ExifTool wrote to one of its lists, one a line; none when it wrote no list.
+std::vector<std::string> listedNames(const std::string& listFile) {
+    std::ifstream in(listFile, std::ios::binary);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) names.push_back(std::move(line));
+    }
+    return names;
+}
+
+// A file ExifTool is asked to change only when its name or its content says a type ExifTool can
+// write: one that holds no embedded dates at all (a text file among the photos) is left out and
+// is no failure, while a damaged photo, an empty .jpg or a .mov that is really text still fail.
+constexpr const char* writableTypeCondition =
+    "Image::ExifTool::CanWrite($FileName) or Image::ExifTool::CanWrite($FileType)";
+
 }  // namespace
 
 namespace ExiftoolRunner {
@@ -126,21 +140,11 @@ std::string absolutePath(const std::string& path, const std::string& currentFold
     return currentFolder == "/" ? "/" + path : currentFolder + "/" + path;
 }
 
-std::string argumentFileText(const std::vector<std::string>& paths, const std::string& currentFolder) {
-    std::string text;
-    bool first = true;
-    for (const std::string& path : paths) {
-        // An empty line would name the folder ExifTool runs in.
-        if (path.empty() || path.find_first_of("\n\r") != std::string::npos) continue;
-        if (!first) text += '\n';
-        text += absolutePath(path, currentFolder);
-        first = false;
-    }
-    return text;
+RunFiles runFilesIn(const std::string& folder) {
+    return {folder + "/files.txt", folder + "/errors.txt", folder + "/skipped.txt"};
 }
 
-std::vector<std::string> shiftArguments(const std::string& scriptPath, const std::string& shift,
-                                        const std::string& argumentFile) {
+std::vector<std::string> shiftArguments(const std::string& scriptPath, const std::string& shift, const RunFiles& files) {
     // ExifTool rejects "+=-amount" as an invalid shift, so a negative amount takes "-=" instead.
     const bool backwards = !shift.empty() && shift.front() == '-';
     const std::string operation = backwards ? "-=" + shift.substr(1) : "+=" + shift;
@@ -151,38 +155,100 @@ std::vector<std::string> shiftArguments(const std::string& scriptPath, const std
         argument.append(tag).append(operation);
         arguments.push_back(std::move(argument));
     }
-    arguments.insert(arguments.end(), {"-charset", "filename=utf8", "-@", argumentFile});
+    // The condition is judged from the file's first bytes alone (-if3), not from a full read.
+    arguments.insert(arguments.end(), {"-if3", writableTypeCondition, "-efile", files.errorList, "-efile4",
+                                       files.skippedList, "-charset", "filename=utf8", "-@", files.argumentFile});
     return arguments;
 }
 
-std::optional<std::string> runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
-                                        const std::string& shift, const std::string& exiftoolPath) {
-    const std::string folder = temporaryFolder();
-    const bool needsCurrentFolder =
-        isRelative(folder) || isRelative(exiftoolPath) || std::any_of(paths.begin(), paths.end(), isRelative);
-    const std::optional<std::string> current = needsCurrentFolder ? currentFolder() : std::string("/");
-    if (!current) return "Could not write ExifTool argument file: " + std::string(std::strerror(errno));
+std::map<std::string, std::string> errorWords(std::string_view standardError, const std::vector<std::string>& names) {
+    constexpr std::string_view lead = "Error: ";
+    constexpr std::string_view separator = " - ";
+    const std::set<std::string_view> known(names.begin(), names.end());
+    std::map<std::string, std::string> words;
+    while (!standardError.empty()) {
+        const std::size_t end = standardError.find('\n');
+        std::string_view line = standardError.substr(0, end);
+        standardError.remove_prefix(end == std::string_view::npos ? standardError.size() : end + 1);
+        if (!line.starts_with(lead)) continue;
+        line.remove_prefix(lead.size());
+        // The name is what follows a separator to the end of the line; a name may hold " - " itself.
+        for (std::size_t at = line.find(separator); at != std::string_view::npos; at = line.find(separator, at + 1)) {
+            const std::string_view name = line.substr(at + separator.size());
+            if (!known.contains(name)) continue;
+            words.emplace(name, line.substr(0, at));
+            break;
+        }
+    }
+    return words;
+}
 
-    const std::string argumentFile = absolutePath(folder + "/qvl-files-" + newUuidText() + ".txt", *current);
-    if (auto error = writeNewFileAtomically(argumentFile, argumentFileText(paths, *current))) {
-        return "Could not write ExifTool argument file: " + error->description;
+DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
+                                              const std::string& shift, const std::string& exiftoolPath) {
+    DateShiftEngine::ExifShiftReport report;
+    report.notChanged.resize(paths.size());
+    const std::string parent = temporaryFolder();
+    const bool needsCurrentFolder =
+        isRelative(parent) || isRelative(exiftoolPath) || std::any_of(paths.begin(), paths.end(), isRelative);
+    const std::optional<std::string> current = needsCurrentFolder ? currentFolder() : std::string("/");
+    if (!current) {
+        report.error = "Could not write ExifTool argument file: " + std::string(std::strerror(errno));
+        return report;
+    }
+
+    // Everything of this run lives in a folder nobody else can enter or name in advance.
+    PosixError folderError;
+    const std::optional<PrivateFolder> folder =
+        PrivateFolder::make(absolutePath(parent, *current), "qvl-files-", folderError);
+    if (!folder) {
+        report.error = "Could not write ExifTool argument file: " + folderError.description;
+        return report;
+    }
+    std::vector<std::string> absolute;
+    absolute.reserve(paths.size());
+    for (const std::string& path : paths) absolute.push_back(absolutePath(path, *current));
+    const HandOver handed = handOver(absolute, folder->path());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (handed.problems[i]) report.notChanged[i] = std::string(DateShiftEngine::embeddedNotChanged) + *handed.problems[i];
+    }
+
+    const RunFiles files = runFilesIn(folder->path());
+    std::string list;
+    for (const std::string& name : handed.names) list.append(list.empty() ? "" : "\n").append(name);
+    if (auto error = writeNewFileAtomically(files.argumentFile, list)) {
+        report.error = "Could not write ExifTool argument file: " + error->description;
+        return report;
     }
 
     // ExifTool runs from its own folder, so the script path must not depend on ours.
     const std::string script = absolutePath(exiftoolPath, *current);
-    const ChildOutcome outcome =
-        runChildProcess(interpreter, shiftArguments(script, shift, argumentFile), folderOf(script));
-    ::unlink(argumentFile.c_str());
+    const ChildOutcome outcome = runChildProcess(interpreter, shiftArguments(script, shift, files), folderOf(script));
 
-    if (outcome.startError) return "ExifTool failed: " + outcome.startError->description;
-    if (!outcome.exited) {
-        return "ExifTool failed: ended by signal " + std::to_string(outcome.code) + " (" +
-               ::strsignal(outcome.code) + ")";
+    if (outcome.startError) {
+        report.error = "ExifTool failed: " + outcome.startError->description;
+        return report;
     }
-    // ExifTool exits with 1 when it could not change some file (one without any of these tags,
-    // for instance); only 2 or more means the run itself failed.
-    if (outcome.code < 2) return std::nullopt;
-    return messageFor(outcome);
+    if (!outcome.exited) {
+        report.error = "ExifTool failed: ended by signal " + std::to_string(outcome.code) + " (" +
+                       ::strsignal(outcome.code) + ")";
+        return report;
+    }
+    // Whatever the exit status, the files ExifTool lists as failed are the ones it did not change.
+    const std::vector<std::string> listed = listedNames(files.errorList);
+    const std::set<std::string> failed(listed.begin(), listed.end());
+    const std::map<std::string, std::string> words = errorWords(outcome.standardError, listed);
+    for (std::size_t k = 0; k < handed.names.size(); ++k) {
+        if (!failed.contains(handed.names[k])) continue;
+        const auto said = words.find(handed.names[k]);
+        const std::string reason = std::string(DateShiftEngine::exiftoolCouldNotWrite) +
+                                   (said == words.end() ? "" : " (" + said->second + ")");
+        for (std::size_t i : handed.pathsOf[k]) report.notChanged[i] = reason;
+    }
+    // 1 means some file was not changed, which the list above tells; 2 also comes when no file
+    // at all was of a type that holds embedded dates.
+    const bool noneWritable = !handed.names.empty() && listedNames(files.skippedList).size() == handed.names.size();
+    if (outcome.code >= 2 && !(outcome.code == 2 && noneWritable)) report.error = messageFor(outcome);
+    return report;
 }
 
 }  // namespace ExiftoolRunner
@@ -191,8 +257,9 @@ std::optional<std::string> DateShiftEngine::resolvedExiftoolPath() {
     return ExiftoolRunner::firstPresent(ExiftoolRunner::candidates(executableFolder()));
 }
 
-std::optional<std::string> DateShiftEngine::runExifShift(const std::vector<std::string>& paths,
-                                                         const std::string& shift, const std::string& exiftoolPath) {
+DateShiftEngine::ExifShiftReport DateShiftEngine::runExifShift(const std::vector<std::string>& paths,
+                                                               const std::string& shift,
+                                                               const std::string& exiftoolPath) {
     return ExiftoolRunner::runExifShift("/usr/bin/perl", paths, shift, exiftoolPath);
 }
 

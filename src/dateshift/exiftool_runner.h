@@ -1,7 +1,11 @@
 #pragma once
 
+#include "date_shift_engine.h"
+
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The pieces of the ExifTool runner, open to tests; the engine's own entry points are
@@ -19,17 +23,23 @@ std::optional<std::string> firstPresent(const std::vector<std::string>& paths);
 // `path` itself when absolute, otherwise `path` read against `currentFolder`.
 std::string absolutePath(const std::string& path, const std::string& currentFolder);
 
-// The argument file's content: one absolute path a line, no line feed after the last. A path
-// holding a line feed or carriage return cannot be one line and is left out, and so is an empty
-// one, which names no file.
-std::string argumentFileText(const std::vector<std::string>& paths, const std::string& currentFolder);
+// The files of one run, all inside its private folder.
+struct RunFiles {
+    std::string argumentFile;  // the names ExifTool works on, one a line
+    std::string errorList;     // written by ExifTool: the names it could not change
+    std::string skippedList;   // written by ExifTool: the names whose type holds no embedded dates
+};
+RunFiles runFilesIn(const std::string& folder);
 
 // Perl's arguments: the script, the options and one shifted tag per date ExifTool should move.
-std::vector<std::string> shiftArguments(const std::string& scriptPath, const std::string& shift,
-                                        const std::string& argumentFile);
+std::vector<std::string> shiftArguments(const std::string& scriptPath, const std::string& shift, const RunFiles& files);
+
+// ExifTool's own words on each of `names` it gave an error for (its "Error: <words> - <name>"
+// lines), to say why a file it listed as failed was not changed.
+std::map<std::string, std::string> errorWords(std::string_view standardError, const std::vector<std::string>& names);
 
 // runExifShift with a chosen interpreter; the engine always uses /usr/bin/perl.
-std::optional<std::string> runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
-                                        const std::string& shift, const std::string& exiftoolPath);
+DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
+                                              const std::string& shift, const std::string& exiftoolPath);
 
 }  // namespace quorvel::ExiftoolRunner

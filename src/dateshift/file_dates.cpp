@@ -43,8 +43,14 @@ std::optional<FileDates> readFileDates(const std::string& path, PosixError* erro
         return std::nullopt;
     }
     FileDates dates;
-    if (info.stx_mask & STATX_BTIME) dates.created = timestampFrom(info.stx_btime);
-    else dates.created = readCreationAttribute(path).value_or(Timestamp::now());
+    if (info.stx_mask & STATX_BTIME) {
+        dates.created = timestampFrom(info.stx_btime);
+    } else if (const auto attribute = readCreationAttribute(path)) {
+        dates.created = *attribute;
+    } else {
+        dates.created = Timestamp::now();
+        dates.createdKnown = false;
+    }
     dates.modified = (info.stx_mask & STATX_MTIME) ? timestampFrom(info.stx_mtime) : dates.created;
     dates.accessed = (info.stx_mask & STATX_ATIME) ? timestampFrom(info.stx_atime) : dates.modified;
     return dates;

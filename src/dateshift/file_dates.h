@@ -13,6 +13,7 @@ struct FileDates {
     Timestamp created;
     Timestamp modified;
     Timestamp accessed;
+    bool createdKnown = true;  // false when `created` is only the moment of reading
 };
 
 // Follows symbolic links. A date the file system does not report falls back to the one before

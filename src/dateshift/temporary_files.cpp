@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -82,6 +83,22 @@ std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::s
         return error;
     }
     return std::nullopt;
+}
+
+std::optional<PrivateFolder> PrivateFolder::make(const std::string& parent, const std::string& prefix, PosixError& error) {
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = errorAt(pattern, errno);
+        return std::nullopt;
+    }
+    return PrivateFolder(std::move(pattern));
+}
+
+PrivateFolder::~PrivateFolder() {
+    if (path_.empty()) return;
+    // Links inside are removed, never followed.
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace quorvel

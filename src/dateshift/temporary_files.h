@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -19,5 +20,24 @@ std::string newUuidText();
 // Neither name follows a link someone may have planted, so the file cannot be redirected even
 // in a shared temporary folder. Fails when `path` already exists.
 std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content);
+
+// A folder only we can enter (mode 0700, made by mkdtemp under `parent` with a random name that
+// nobody can claim first), removed with everything in it when the object goes.
+class PrivateFolder {
+public:
+    // `prefix` starts the folder's name; `error` is filled in when the folder cannot be made.
+    static std::optional<PrivateFolder> make(const std::string& parent, const std::string& prefix, PosixError& error);
+    PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    PrivateFolder& operator=(PrivateFolder&&) = delete;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    ~PrivateFolder();
+
+    const std::string& path() const { return path_; }
+
+private:
+    explicit PrivateFolder(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
 
 }  // namespace quorvel

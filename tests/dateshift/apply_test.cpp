@@ -3,8 +3,18 @@
 #include "media_fixtures.h"
 #include "scratch_folder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 
 namespace quorvel {
 namespace {
@@ -69,22 +79,37 @@ TEST_F(ApplyTest, AFileThatIsGoneCountsAsFailedAndTheRestGoOn) {
     EXPECT_EQ(nothing.updated + nothing.failed, 0);
 }
 
+// A file without embedded dates is updated; a photo whose embedded date stayed put is not.
 TEST_F(ApplyTest, FileDatesAreShiftedWhateverBecomesOfExifTool) {
     const std::string failing = folder / "failing-exiftool";
     writeText(failing, "print STDERR \"broken\\n\"; exit 2;\n");
     const struct {
         std::optional<std::string> exiftool;
         std::optional<std::string> exifError;
-    } cases[] = {{std::nullopt, noExifTool}, {folder / "missing", noExifTool}, {failing, "broken"}};
+        const char* photoFailure;
+    } cases[] = {{std::nullopt, noExifTool, "embedded date not changed: ExifTool not found"},
+                 {folder / "missing", noExifTool, "embedded date not changed: ExifTool not found"},
+                 {failing, "broken", "embedded date not changed: ExifTool failed"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exiftool.value_or("no ExifTool"));
-        const std::string file = makeFile("file" + std::to_string(n++));
-        const DateShiftApplyResult result = apply({file}, {1, 0, 0}, {false, true, false, true}, c.exiftool);
+        const std::string file = makeFile("file" + std::to_string(n));
+        const std::string photo = folder / ("photo" + std::to_string(n++) + ".jpg");
+        ASSERT_TRUE(makeImage(photo));
+        writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
+        ASSERT_TRUE(setDates(photo, oldModified, oldAccessed));
+
+        const DateShiftApplyResult result = apply({file, photo}, {1, 0, 0}, {false, true, false, true}, c.exiftool);
+
         EXPECT_EQ(result.exifError, c.exifError);
         EXPECT_EQ(result.updated, 1);
-        EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(86400));
-        EXPECT_EQ(statDates(file).accessed, oldAccessed);
+        ASSERT_EQ(result.failures.size(), 1u);
+        EXPECT_EQ(result.failures[0].path, photo);
+        EXPECT_EQ(result.failures[0].reason, c.photoFailure);
+        for (const std::string& path : {file, photo}) {
+            EXPECT_EQ(statDates(path).modified, oldModified.plusSeconds(86400));
+            EXPECT_EQ(statDates(path).accessed, oldAccessed);
+        }
     }
 }
 
@@ -149,6 +174,205 @@ TEST_F(ApplyTest, ExifToolLeavesNoTraceInTheFileDates) {
         EXPECT_EQ(after.accessed, c.targets.accessed ? oldAccessed.plusSeconds(shift) : oldAccessed);
         EXPECT_EQ(readEmbeddedDate(photo).display, c.embedded);
     }
+}
+
+// A file system that cannot hold a date clamps it without an error (ext4 stops at 1901): the
+// file reads back wrong and must count as failed, not as updated.
+TEST_F(ApplyTest, ADateTheFileSystemCannotHoldFails) {
+    const std::string probe = makeFile("probe");
+    const Timestamp farBack{-8'000'000'000, 0};
+    ASSERT_TRUE(setDates(probe, farBack, farBack));
+    if (statDates(probe).modified == farBack) GTEST_SKIP() << "this file system holds dates centuries back";
+    const std::string file = makeFile("file");
+
+    const DateShiftApplyResult result = apply({file}, {-99999, 0, 0}, {false, true, false, false}, std::nullopt);
+
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(result.failed, 1);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].path, file);
+    EXPECT_THAT(result.failures[0].reason, ::testing::HasSubstr("outside what this file system can store"));
+}
+
+// --- Embedded dates, through ExifTool and read back ----------------------------------------
+
+constexpr Timestamp taken{1710509400, 0};  // 2024-03-15 14:30 in Berlin
+
+class EmbeddedApplyTest : public ApplyTest {
+protected:
+    void SetUp() override {
+        if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    }
+
+    // A JPEG taken at 2024-03-15 14:30, with the old file dates.
+    std::string makePhoto(const std::string& path) {
+        EXPECT_TRUE(makeImage(path)) << path;
+        writeExif(path, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
+        EXPECT_TRUE(setDates(path, oldModified, oldAccessed));
+        return path;
+    }
+
+    // The photo (all names of it) moved by exactly `shift`, embedded and modified dates alike.
+    void expectShifted(const std::string& photo, std::int64_t shift) const {
+        EXPECT_EQ(statDates(photo).modified, oldModified.plusSeconds(shift)) << photo;
+        EXPECT_EQ(statDates(photo).accessed, oldAccessed) << photo;
+        EXPECT_EQ(readEmbeddedDate(photo).value, taken.plusSeconds(shift)) << photo;
+    }
+
+    BerlinTime zone;
+    std::optional<std::string> exiftool = resolvedExiftoolPath();
+    const DateShiftTargets modifiedAndEmbedded{false, true, false, true};
+};
+
+TEST_F(EmbeddedApplyTest, EachFileMovesOnceWhateverNamesLeadToIt) {
+    for (const std::int64_t days : {1, -1}) {
+        SCOPED_TRACE(days);
+        const std::string photo = makePhoto(folder / ("photo" + std::to_string(days) + ".jpg"));
+        const std::string hardLink = photo + ".hard.jpg", symbolicLink = photo + ".symbolic.jpg";
+        std::filesystem::create_hard_link(photo, hardLink);
+        std::filesystem::create_symlink(photo, symbolicLink);
+
+        const DateShiftApplyResult result =
+            apply({symbolicLink, photo, hardLink}, {days, 0, 0}, modifiedAndEmbedded, exiftool);
+
+        EXPECT_EQ(result.updated, 3);
+        EXPECT_THAT(result.failures, ::testing::IsEmpty());
+        expectShifted(photo, days * 86400);
+    }
+}
+
+// The ways a JPEG's EXIF block is found broken: each makes ExifTool refuse the file.
+enum class Damage { entryCount, pointerPastEnd, truncatedApp1, app1LengthOverwritten };
+
+void damage(const std::string& path, Damage kind) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t exif = bytes.find(std::string("Exif\0\0", 6));
+    ASSERT_NE(exif, std::string::npos);
+    const std::size_t tiff = exif + 6;
+    const bool big = bytes[tiff] == 'M';
+    auto read = [&](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < size; ++i) value |= std::uint32_t(std::uint8_t(bytes[at + i])) << 8 * (big ? size - 1 - i : i);
+        return value;
+    };
+    auto write = [&](std::size_t at, int size, std::uint32_t value) {
+        for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> 8 * (big ? size - 1 - i : i));
+    };
+    const std::size_t ifd0 = tiff + read(tiff + 4, 4);
+    switch (kind) {
+    case Damage::entryCount:
+        write(ifd0, 2, 0xFFFF);
+        break;
+    case Damage::pointerPastEnd:
+        for (std::size_t entry = ifd0 + 2; entry < ifd0 + 2 + 12 * read(ifd0, 2); entry += 12) {
+            if (read(entry, 2) == 0x8769) write(entry + 8, 4, 0xFFFFFF00);  // where the Exif block is
+        }
+        break;
+    case Damage::truncatedApp1:
+        bytes.resize(exif + 40);
+        break;
+    case Damage::app1LengthOverwritten:
+        bytes[exif - 2] = char(0xFF);
+        bytes[exif - 1] = char(0xF0);
+        break;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(EmbeddedApplyTest, WhatExifToolCannotChangeFailsWithItsReasonAndTheRestStillShift) {
+    const std::string good = makePhoto(folder / "good.jpg");
+    std::vector<std::string> broken;
+    for (const Damage kind : {Damage::entryCount, Damage::pointerPastEnd, Damage::truncatedApp1, Damage::app1LengthOverwritten}) {
+        broken.push_back(makePhoto(folder / ("damaged" + std::to_string(int(kind)) + ".jpg")));
+        damage(broken.back(), kind);
+    }
+    broken.push_back(folder / "empty.jpg");
+    writeText(broken.back(), "");
+    broken.push_back(folder / "text.mov");
+    writeText(broken.back(), "not a movie\n");
+    const std::string notes = folder / "notes.txt";  // no embedded dates at all: nothing to fail
+    writeText(notes, "a text among the photos\n");
+    std::vector<std::string> paths{good, notes};
+    paths.insert(paths.begin() + 1, broken.begin(), broken.end());
+    for (const std::string& path : paths) ASSERT_TRUE(setDates(path, oldModified, oldAccessed));
+
+    const DateShiftApplyResult result = apply(paths, {0, 5, 0}, modifiedAndEmbedded, exiftool);
+
+    EXPECT_EQ(result.exifError, std::nullopt);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_EQ(result.failed, static_cast<std::int64_t>(broken.size()));
+    ASSERT_EQ(result.failures.size(), broken.size());
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        EXPECT_EQ(result.failures[i].path, broken[i]);
+        // ExifTool's own words follow in brackets: "Corrupted JPEG image", "Format error in file" ...
+        EXPECT_THAT(result.failures[i].reason,
+                    ::testing::StartsWith("embedded date not changed: ExifTool could not write the file ("));
+    }
+    expectShifted(good, 5 * 3600);
+    // The file dates were asked for too, and were set wherever ExifTool failed.
+    for (const std::string& path : paths) EXPECT_EQ(statDates(path).modified, oldModified.plusSeconds(5 * 3600)) << path;
+}
+
+TEST_F(EmbeddedApplyTest, NamesExifToolCannotTakeStillHaveTheirEmbeddedDatesShifted) {
+    for (const std::int64_t days : {2, -2}) {
+        SCOPED_TRACE(days);
+        const std::string sub = folder / std::to_string(days);
+        std::filesystem::create_directory(sub);
+        const std::string lineFeed = makePhoto(sub + "/line\nfeed.jpg");
+        const std::string carriageReturn = makePhoto(sub + "/carriage\rreturn.jpg");
+        const std::string longName = makePhoto(sub + "/" + std::string(246, 'n') + ".jpg");
+        ASSERT_EQ(longName.size() - sub.size() - 1, 250u);
+
+        const DateShiftApplyResult result =
+            apply({lineFeed, carriageReturn, longName}, {days, 0, 0}, modifiedAndEmbedded, exiftool);
+
+        EXPECT_EQ(result.updated, 3);
+        EXPECT_THAT(result.failures, ::testing::IsEmpty());
+        for (const std::string& photo : {lineFeed, carriageReturn, longName}) expectShifted(photo, days * 86400);
+    }
+}
+
+// Runs `job` as a user other than root, in a child process when we are root (who may write in
+// every folder); its exit status, or -1 when it could not run so.
+int runAsOrdinaryUser(const std::function<int()>& job) {
+    if (::geteuid() != 0) return job();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(100);
+        ::_exit(job());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(EmbeddedApplyTest, APhotoInAFolderWeCannotWriteToStillHasItsEmbeddedDateShifted) {
+    const std::string locked = folder / "locked";
+    std::filesystem::create_directory(locked);
+    const std::string photo = makePhoto(locked + "/photo.jpg");
+    if (::geteuid() == 0) {
+        // The photo is the other user's own; the folders above it are open to pass through.
+        ASSERT_EQ(::chown(photo.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    }
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+
+    const int status = runAsOrdinaryUser([&] {
+        if (::access(locked.c_str(), W_OK) == 0) return 2;
+        const DateShiftApplyResult result = apply({photo}, {1, 0, 0}, modifiedAndEmbedded, exiftool);
+        for (const auto& failure : result.failures) std::fprintf(stderr, "%s\n", failure.reason.c_str());
+        return result.updated == 1 && result.failed == 0 && !result.exifError ? 0 : 1;
+    });
+    ::chmod(locked.c_str(), 0755);
+
+    if (status == -1) GTEST_SKIP() << "cannot run as another user here";
+    ASSERT_NE(status, 2) << "the folder is writable all the same";
+    EXPECT_EQ(status, 0);
+    expectShifted(photo, 86400);
 }
 
 }  // namespace

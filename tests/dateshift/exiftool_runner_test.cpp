@@ -1,5 +1,6 @@
 #include "dateshift/child_process.h"
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/exiftool_hand_over.h"
 #include "dateshift/exiftool_runner.h"
 #include "scratch_folder.h"
 
@@ -49,6 +50,7 @@ std::vector<std::string> leftoverArgumentFiles(const std::string& folder) {
 }
 
 TEST(ExiftoolRunnerTest, ArgumentsCarryEachTagWithAnOperatorExifToolAccepts) {
+    const ExiftoolRunner::RunFiles files = ExiftoolRunner::runFilesIn("/tmp/qvl-files-X");
     const std::vector<std::string> forward{
         "/opt/exiftool/exiftool",
         "-overwrite_original_in_place",
@@ -60,29 +62,53 @@ TEST(ExiftoolRunnerTest, ArgumentsCarryEachTagWithAnOperatorExifToolAccepts) {
         "-TrackModifyDate+=0:0:1 2:3:0",
         "-Keys:CreationDate+=0:0:1 2:3:0",
         "-ContentCreateDate+=0:0:1 2:3:0",
+        "-if3",
+        "Image::ExifTool::CanWrite($FileName) or Image::ExifTool::CanWrite($FileType)",
+        "-efile",
+        "/tmp/qvl-files-X/errors.txt",
+        "-efile4",
+        "/tmp/qvl-files-X/skipped.txt",
         "-charset",
         "filename=utf8",
         "-@",
-        "/tmp/qvl-files-X.txt",
+        "/tmp/qvl-files-X/files.txt",
     };
-    EXPECT_EQ(ExiftoolRunner::shiftArguments("/opt/exiftool/exiftool", "0:0:1 2:3:0", "/tmp/qvl-files-X.txt"),
-              forward);
+    EXPECT_EQ(ExiftoolRunner::shiftArguments("/opt/exiftool/exiftool", "0:0:1 2:3:0", files), forward);
 
     // ExifTool refuses "+=-0:0:1 0:0:0", so a negative amount is subtracted instead.
-    const auto backward = ExiftoolRunner::shiftArguments("/e", "-0:0:1 0:0:0", "/a");
+    const auto backward = ExiftoolRunner::shiftArguments("/e", "-0:0:1 0:0:0", files);
     EXPECT_EQ(backward[3], "-AllDates-=0:0:1 0:0:0");
     EXPECT_EQ(backward[9], "-ContentCreateDate-=0:0:1 0:0:0");
     for (const std::string& argument : backward) EXPECT_EQ(argument.find("+="), std::string::npos) << argument;
 }
 
-TEST(ExiftoolRunnerTest, ArgumentFileHoldsOneAbsolutePathALine) {
-    EXPECT_EQ(ExiftoolRunner::argumentFileText({"/a/one.jpg", "two.png", "sub/three.mov"}, "/home/user"),
-              "/a/one.jpg\n/home/user/two.png\n/home/user/sub/three.mov");
-    EXPECT_EQ(ExiftoolRunner::argumentFileText({"line\nfeed.jpg", "/kept 'x' & \"y\".jpg", "carriage\rreturn.jpg", ""},
-                                               "/"),
-              "/kept 'x' & \"y\".jpg");
-    EXPECT_EQ(ExiftoolRunner::argumentFileText({"top.jpg"}, "/"), "/top.jpg");
-    EXPECT_EQ(ExiftoolRunner::argumentFileText({}, "/"), "");
+TEST(ExiftoolRunnerTest, EachFileIsHandedOnceAndNamesExifToolCannotTakeBecomeLinks) {
+    ScratchFolder folder, links;
+    const std::string photo = folder / "photo.jpg";
+    const std::string lineFeed = folder / "line\nfeed.jpg";
+    const std::string carriageReturn = folder / "carriage\rreturn.JPG";
+    const std::string longName = folder / (std::string(240, 'n') + ".jpeg");
+    const std::string oddExtension = folder / "odd\n.j p";
+    for (const std::string& file : {photo, lineFeed, carriageReturn, longName, oddExtension}) writeText(file, "x");
+    fs::create_hard_link(photo, folder / "hard link.jpg");
+    fs::create_symlink(photo, folder / "symbolic link.jpg");
+    ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
+
+    const ExiftoolRunner::HandOver handed = ExiftoolRunner::handOver(
+        {photo, lineFeed, folder / "hard link.jpg", carriageReturn, folder / "symbolic link.jpg", longName,
+         oddExtension, folder / "gone.jpg", folder / "pipe.jpg", photo},
+        links.path());
+
+    EXPECT_EQ(handed.names,
+              (std::vector<std::string>{photo, links / "1.jpg", links / "2.JPG", links / "3.jpeg", links / "4"}));
+    EXPECT_EQ(handed.pathsOf, (std::vector<std::vector<std::size_t>>{{0, 2, 4, 9}, {1}, {3}, {5}, {6}}));
+    const std::string targets[] = {lineFeed, carriageReturn, longName, oddExtension};
+    for (std::size_t k = 1; k < handed.names.size(); ++k) EXPECT_EQ(fs::read_symlink(handed.names[k]), targets[k - 1]);
+    ASSERT_EQ(handed.problems.size(), 10u);
+    EXPECT_EQ(handed.problems[7], "No such file or directory");
+    EXPECT_EQ(std::count(handed.problems.begin(), handed.problems.end(), std::nullopt), 9);
+    EXPECT_FALSE(ExiftoolRunner::takesAsItIs(folder / (std::string(243, 'n'))));
+    EXPECT_TRUE(ExiftoolRunner::takesAsItIs(folder / (std::string(242, 'n'))));
 }
 
 TEST(ExiftoolRunnerTest, CandidatesKeepTheirOrderAndTheFirstPresentOneWins) {
@@ -123,8 +149,9 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
     runTool("/usr/bin/exiftool", {"-q", "-overwrite_original", "-AllDates=2024:03:15 14:30:00", "photo.jpg", "picture.png"},
             folder.path());
 
-    // A name ExifTool must take literally, a name that cannot be one line of the argument file,
-    // and a second name for the photo, to show the shift rewrites the file rather than replacing it.
+    // A name ExifTool must take literally, a name that cannot be one line of the argument file
+    // (handed over through a link), and a second name for the photo, to show the shift rewrites
+    // the file rather than replacing it.
     const std::string awkward = folder / "Fête & \"Ärger\" 'quoted'.jpg";
     const std::string lineFeed = folder / "line\nfeed.jpg";
     fs::rename(folder / "photo.jpg", awkward);
@@ -147,7 +174,7 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
          "2024:03:15 14:30:00\n2024:03:15 14:30:00\n2024:03:15 14:30:00\n",
          "2024:03:16 16:33:00\n2024:03:16 16:33:00\n2024:03:16 16:33:00\n"},
         {folder / "hard link.jpg", {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
-        {lineFeed, {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:15 14:30:00\n"},
+        {lineFeed, {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
         {folder / "picture.png", {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
         {folder / "clip.mp4",
          {"QuickTime:CreateDate", "Track1:MediaCreateDate", "Track1:TrackModifyDate", "ItemList:ContentCreateDate"},
@@ -172,8 +199,10 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
     const auto backward = DateShiftEngine::runExifShift(paths, "-0:0:1 2:3:0", "/usr/bin/exiftool");
     fs::current_path(previous);
 
-    EXPECT_EQ(forward, std::nullopt);
-    EXPECT_EQ(backward, std::nullopt);
+    for (const auto& report : {forward, backward}) {
+        EXPECT_EQ(report.error, std::nullopt);
+        EXPECT_THAT(report.notChanged, ::testing::Each(std::nullopt));
+    }
     for (std::size_t i = 0; i < std::size(expectations); ++i) {
         EXPECT_EQ(afterForward[i], expectations[i].shifted) << expectations[i].path;
         EXPECT_EQ(readTags(expectations[i].path, expectations[i].tags), expectations[i].original) << expectations[i].path;
@@ -219,40 +248,86 @@ TEST_F(StandInTest, ExitStatusBelowTwoIsSuccessAndAboveIsTheOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perl);
-        EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", standIn(c.perl)), c.result);
+        EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", standIn(c.perl)).error, c.result);
     }
     EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
 }
 
-TEST_F(StandInTest, ChildRunsInTheScriptFolderAndReadsThePrivateArgumentFile) {
+TEST_F(StandInTest, ChildRunsInTheScriptFolderAndReadsTheArgumentFileInAPrivateFolder) {
     const std::string script = standIn(
-        "use Cwd; my $file = $ARGV[-1]; my @s = stat($file); open(my $in, '<', $file) or die;"
-        "local $/; my $text = <$in>;"
-        "printf STDERR \"%s %o %s\", getcwd(), $s[2] & 0777, $ARGV[-2]; print \"[$text]\"; exit 2;");
-    const auto message = DateShiftEngine::runExifShift({"/one.jpg", "/two words.png", "/x\ny"}, "0:0:1 0:0:0", script);
-    EXPECT_EQ(message, tools.path() + " 600 -@\n[/one.jpg\n/two words.png]");
+        "use Cwd; use File::Basename; my $file = $ARGV[-1]; my $dir = dirname($file);"
+        "my @d = stat($dir); my @s = stat($file); open(my $in, '<', $file) or die; local $/; my $text = <$in>;"
+        "$text =~ s/\\Q$dir\\E/<private>/g; my $named = basename($dir) =~ /^qvl-files-/ ? 'named' : 'unnamed';"
+        "printf STDERR \"%s %o %o %s %s\", getcwd(), $d[2] & 07777, $s[2] & 0777, $named, $ARGV[-2];"
+        "print \"[$text]\"; exit 2;");
+    const ScratchFolder data;
+    for (const char* name : {"one.jpg", "two words.png", "x\ny"}) writeText(data / name, "x");
+    const auto report =
+        DateShiftEngine::runExifShift({data / "one.jpg", data / "two words.png", data / "x\ny", data / "gone"},
+                                      "0:0:1 0:0:0", script);
+    EXPECT_EQ(report.error, tools.path() + " 700 600 named -@\n[" + data / "one.jpg" + "\n" + data / "two words.png" +
+                                "\n<private>/2]");
+    EXPECT_EQ(report.notChanged,
+              (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, std::nullopt,
+                                                       "embedded date not changed: No such file or directory"}));
+    EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
+}
+
+// ExifTool's list of failed files decides; its words on a file, when it has some, say why.
+TEST_F(StandInTest, TheFilesExifToolListsAsFailedAreTheOnesNotChanged) {
+    const std::string readNames =
+        "my %a; for my $i (0 .. $#ARGV - 1) { $a{$ARGV[$i]} = $ARGV[$i + 1]; }"
+        "open(my $in, '<', $a{'-@'}) or die; my @n = map { chomp; $_ } <$in>;"
+        "sub list { my ($f, @names) = @_; open(my $o, '>', $f) or die; print $o map { \"$_\\n\" } @names; }";
+    const ScratchFolder data;
+    const std::vector<std::string> files{data / "good.jpg", data / "bad - really.jpg", data / "notes.txt"};
+    for (const std::string& file : files) writeText(file, "x");
+    fs::create_hard_link(files[1], data / "bad link.jpg");
+    const std::vector<std::string> paths{files[0], files[1], files[2], data / "bad link.jpg"};
+    const std::string couldNot = "embedded date not changed: ExifTool could not write the file";
+    struct Case {
+        std::string perl;
+        std::optional<std::string> error;
+        std::vector<std::optional<std::string>> notChanged;
+    };
+    const Case cases[] = {
+        {"list($a{'-efile'}, $n[1]); print STDERR \"Warning: Odd - $n[0]\\nError: Bad data - $n[1]\\n\"; exit 1;",
+         std::nullopt, {std::nullopt, couldNot + " (Bad data)", std::nullopt, couldNot + " (Bad data)"}},
+        {"list($a{'-efile'}, $n[0]); print STDERR \"Error: Bad data - $n[1]\\n\"; exit 1;",
+         std::nullopt, {couldNot, std::nullopt, std::nullopt, std::nullopt}},
+        // ExifTool exits with 2 when no file at all is of a type that holds embedded dates.
+        {"list($a{'-efile4'}, @n); exit 2;", std::nullopt, {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {"list($a{'-efile4'}, $n[2]); print STDERR 'Error: stopped'; exit 2;", "Error: stopped",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perl);
+        const auto report = DateShiftEngine::runExifShift(paths, "0:0:1 0:0:0", standIn(readNames + c.perl));
+        EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(report.notChanged, c.notChanged);
+    }
     EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
 }
 
 TEST_F(StandInTest, FailuresToStartAreReported) {
     const std::string script = standIn("open(my $f, '>', $0 . '.ran'); exit 0;");
 
-    EXPECT_EQ(ExiftoolRunner::runExifShift(tools / "no-perl", {"/a.jpg"}, "0:0:1 0:0:0", script),
+    EXPECT_EQ(ExiftoolRunner::runExifShift(tools / "no-perl", {"/a.jpg"}, "0:0:1 0:0:0", script).error,
               "ExifTool failed: No such file or directory");
-    EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", tools / "gone/exiftool"),
+    EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", tools / "gone/exiftool").error,
               "ExifTool failed: No such file or directory");
     EXPECT_THAT(leftoverArgumentFiles(temporary.path()), ::testing::IsEmpty());
 
     {
         ScopedEnvironment missingFolder("TMPDIR", temporary / "missing");
-        const auto message = DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", script);
+        const auto message = DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", script).error;
         ASSERT_TRUE(message);
         EXPECT_THAT(*message, ::testing::StartsWith("Could not write ExifTool argument file: " + temporary.path() +
                                                     "/missing/qvl-files-"));
         EXPECT_THAT(*message, ::testing::EndsWith(": No such file or directory"));
     }
     EXPECT_FALSE(fs::exists(script + ".ran"));
-    EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", script), std::nullopt);
+    EXPECT_EQ(DateShiftEngine::runExifShift({"/a.jpg"}, "0:0:1 0:0:0", script).error, std::nullopt);
     EXPECT_TRUE(fs::exists(script + ".ran"));
 }
 

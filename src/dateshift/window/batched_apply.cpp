@@ -3,6 +3,10 @@
 #include "dateshift/date_shift_engine.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -17,6 +21,20 @@ std::optional<std::string> joined(const std::vector<std::string>& messages) {
     return text;
 }
 
+// The passes, as positions in the list: about `size` files each, except that every name of a file
+// goes into the pass of its first name, so that ExifTool still gets each file once.
+std::vector<std::vector<std::size_t>> passes(const std::vector<std::string>& paths, std::size_t size) {
+    std::vector<std::vector<std::size_t>> result(std::max<std::size_t>(1, (paths.size() + size - 1) / size));
+    std::map<std::pair<dev_t, ino_t>, std::size_t> passOfFile;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::size_t pass = i / size;
+        struct stat info {};
+        if (::stat(paths[i].c_str(), &info) == 0) pass = passOfFile.try_emplace({info.st_dev, info.st_ino}, pass).first->second;
+        result[pass].push_back(i);
+    }
+    return result;
+}
+
 }  // namespace
 
 std::size_t applyBatchSize(std::size_t files) {
@@ -28,22 +46,31 @@ DateShiftApplyResult applyInBatches(const std::vector<std::string>& paths, const
                                     const std::function<void(std::size_t)>& progress) {
     DateShiftApplyResult total;
     std::vector<std::string> messages;
-    const std::size_t size = applyBatchSize(paths.size());
-    std::size_t start = 0;
+    std::vector<std::pair<std::size_t, DateShiftFailure>> failures;
+    std::size_t done = 0;
     // An empty list still makes one pass, so ExifTool problems show as they would for any list.
-    do {
-        const std::size_t end = std::min(paths.size(), start + size);
-        const std::vector<std::string> batch(paths.begin() + static_cast<std::ptrdiff_t>(start),
-                                             paths.begin() + static_cast<std::ptrdiff_t>(end));
-        const DateShiftApplyResult result = DateShiftEngine::apply(batch, offset, targets, exiftoolPath);
+    for (const std::vector<std::size_t>& pass : passes(paths, applyBatchSize(paths.size()))) {
+        if (pass.empty() && !paths.empty()) continue;  // its files all joined earlier passes
+        std::vector<std::string> batch;
+        batch.reserve(pass.size());
+        for (std::size_t i : pass) batch.push_back(paths[i]);
+        DateShiftApplyResult result = DateShiftEngine::apply(batch, offset, targets, exiftoolPath);
         total.updated += result.updated;
         total.failed += result.failed;
         total.creationUnchanged += result.creationUnchanged;
         if (result.exifError && std::find(messages.begin(), messages.end(), *result.exifError) == messages.end())
             messages.push_back(*result.exifError);
-        start = end;
-        progress(start);
-    } while (start < paths.size());
+        // The engine lists failures in the order of its batch; their place in the whole list is kept.
+        std::size_t k = 0;
+        for (DateShiftFailure& failure : result.failures) {
+            while (k + 1 < batch.size() && batch[k] != failure.path) ++k;
+            failures.emplace_back(pass[k], std::move(failure));
+        }
+        done += pass.size();
+        progress(done);
+    }
+    std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [position, failure] : failures) total.failures.push_back(std::move(failure));
     total.exifError = joined(messages);
     return total;
 }

@@ -1,6 +1,34 @@
 #include "dateshift/window/date_shift_texts.h"
 
+#include <algorithm>
+
 namespace quorvel::DateShiftTexts {
+
+namespace {
+
+// How many failed files the alert names; the rest are counted.
+constexpr std::size_t namedFailures = 5;
+constexpr std::size_t longestShownName = 60;
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A file's name as one short line: line breaks and other control characters become "?", and a
+// very long name loses its middle.
+std::string shownName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (name.size() <= longestShownName) return name;
+    std::size_t head = longestShownName / 2;
+    std::size_t tail = name.size() - longestShownName / 2;
+    while (head > 0 && isContinuationByte(name[head])) --head;
+    while (tail < name.size() && isContinuationByte(name[tail])) ++tail;
+    return name.substr(0, head) + "…" + name.substr(tail);
+}
+
+}  // namespace
 
 std::string count(std::size_t files) {
     return std::to_string(files) + (files == 1 ? " file" : " files") + " — drop more here";
@@ -48,12 +76,18 @@ std::string done(const DateShiftApplyResult& result) {
 }
 
 std::optional<std::string> applyAlert(const DateShiftApplyResult& result) {
-    if (result.exifError) return result.exifError;
+    std::string text = result.exifError.value_or("");
     if (result.failed > 0) {
-        return std::to_string(result.updated) + " updated, " + std::to_string(result.failed) +
-               " failed (permissions or locked files).";
+        if (!text.empty()) text += "\n\n";
+        text += std::to_string(result.updated) + " updated, " + std::to_string(result.failed) + " failed:";
+        const std::size_t named = std::min(result.failures.size(), namedFailures);
+        for (std::size_t i = 0; i < named; ++i)
+            text += "\n" + shownName(result.failures[i].path) + " — " + result.failures[i].reason;
+        if (result.failed > static_cast<std::int64_t>(named))
+            text += "\nand " + std::to_string(result.failed - static_cast<std::int64_t>(named)) + " more";
     }
-    return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 }  // namespace quorvel::DateShiftTexts

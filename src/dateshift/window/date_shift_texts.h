@@ -39,7 +39,8 @@ std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool 
 
 // The status line after Apply. Where creation dates could not be set, it says how many and why.
 std::string done(const DateShiftApplyResult& result);
-// The alert after Apply: ExifTool's own message, else the failure count; nothing when all went well.
+// The alert after Apply: ExifTool's own message, and the counts with the first few failed files
+// named, each with its reason, and the rest as "and N more"; nothing when all went well.
 std::optional<std::string> applyAlert(const DateShiftApplyResult& result);
 
 }  // namespace quorvel::DateShiftTexts

@@ -1,4 +1,5 @@
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/window/date_shift_texts.h"
 #include "window_fixture.h"
 
 #include <QPushButton>
@@ -117,8 +118,49 @@ TEST_F(DateShiftWindowTest, FilesThatFailAreCountedAndSummedUpInAnAlert) {
     EXPECT_EQ(status(), "Done: 2 updated, 1 failed. Refresh Finder if Date looks stale.");
     ASSERT_EQ(dialogs->alerts.size(), 1u);
     EXPECT_EQ(dialogs->alerts[0].message, "Quorvel");
-    EXPECT_EQ(dialogs->alerts[0].informativeText, "2 updated, 1 failed (permissions or locked files).");
+    EXPECT_EQ(dialogs->alerts[0].informativeText,
+              "2 updated, 1 failed:\ngone.txt — could not read its dates: No such file or directory");
     EXPECT_EQ(statDates(last).modified, oldModified.plusSeconds(7200));
+}
+
+// Files ExifTool could not change are failures: counted, and the first few named with the reason.
+TEST_F(DateShiftWindowTest, TheAlertNamesTheFirstFilesThatFailedAndCountsTheRest) {
+    exiftool = DateShiftEngine::resolvedExiftoolPath();
+    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    std::vector<std::string> files{makePhoto("good.jpg")};
+    for (const char* name : {"a.jpg", "b\nc.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"}) files.push_back(makeFile(name));
+    controller->importPaths(files);
+    find<QCheckBox>("createdBox")->setChecked(false);
+    type("daysField", "1");
+
+    find<QPushButton>("applyButton")->click();
+
+    EXPECT_EQ(status(), "Done: 1 updated, 7 failed. Refresh Finder if Date looks stale.");
+    ASSERT_EQ(dialogs->alerts.size(), 1u);
+    const QString reason = " — embedded date not changed: ExifTool could not write the file (";
+    const QStringList lines = dialogs->alerts[0].informativeText.split('\n');
+    ASSERT_EQ(lines.size(), 7) << dialogs->alerts[0].informativeText.toStdString();
+    EXPECT_EQ(lines[0], "1 updated, 7 failed:");
+    const char* named[] = {"a.jpg", "b?c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(lines[i + 1].startsWith(named[i] + reason)) << lines[i + 1].toStdString();
+    EXPECT_EQ(lines[6], "and 2 more");
+    EXPECT_EQ(cell(0, "finder"), "2024-03-16 14:30 (Date taken)");
+}
+
+// Each named file takes one line of the alert, whatever its name holds, and never half a letter.
+TEST(DateShiftTexts, TheAlertKeepsExifToolsMessageAndNamesEachFileOnOneShortLine) {
+    const std::string a(29, 'a'), b(10, 'b'), c(29, 'c');
+    DateShiftApplyResult result;
+    result.updated = 4;
+    result.failed = 2;
+    result.exifError = "Error: stopped";
+    result.failures = {{"/p/line\nfeed\r.jpg", "why"}, {"/p/" + a + "ü" + b + "ü" + c, "why not"}};
+
+    EXPECT_EQ(DateShiftTexts::applyAlert(result),
+              "Error: stopped\n\n4 updated, 2 failed:\nline?feed?.jpg — why\n" + a + "…" + c + " — why not");
+    result = {};
+    result.updated = 3;
+    EXPECT_EQ(DateShiftTexts::applyAlert(result), std::nullopt);
 }
 
 TEST_F(DateShiftWindowTest, AnExifToolErrorIsShownWhileTheFileDatesAreStillShifted) {

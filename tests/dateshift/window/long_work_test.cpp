@@ -1,3 +1,4 @@
+#include "dateshift/date_shift_engine.h"
 #include "dateshift/window/batched_apply.h"
 #include "dateshift/window/files_and_folders_dialog.h"
 #include "dateshift/window/long_work.h"
@@ -82,7 +83,41 @@ TEST(BatchedApply, CountsEveryPassAndReportsEachExifToolMessageOnce) {
     EXPECT_EQ(result.updated, 600);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.exifError, "broken");
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].path, folder / "gone");
     EXPECT_EQ(applyBatchSize(10000), 500u);
+}
+
+// A photo named in the first pass and again in the second still moves once, and the failures of
+// every pass come back in the order of the list.
+TEST(BatchedApply, AFileNamedInTwoPassesMovesOnceAndFailuresKeepTheirOrder) {
+    const auto exiftool = DateShiftEngine::resolvedExiftoolPath();
+    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    const ScratchFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 500; ++i) {
+        paths.push_back(folder / ("f" + std::to_string(i) + ".txt"));
+        writeText(paths.back(), "x");
+    }
+    const std::string photo = folder / "photo.jpg";
+    ASSERT_TRUE(makeImage(photo));
+    writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
+    const auto before = DateShiftEngine::readEmbeddedDate(photo).value;
+    std::filesystem::create_hard_link(photo, folder / "again.jpg");
+    paths[0] = photo;
+    paths[400] = folder / "again.jpg";
+    paths.insert(paths.begin() + 450, folder / "gone-later");
+    paths.insert(paths.begin() + 10, folder / "gone-first");
+    ASSERT_EQ(applyBatchSize(paths.size()), 250u);
+
+    const DateShiftApplyResult result =
+        applyInBatches(paths, {1, 0, 0}, {false, false, false, true}, exiftool, [](std::size_t) {});
+
+    EXPECT_EQ(DateShiftEngine::readEmbeddedDate(photo).value, before->plusSeconds(86400));
+    EXPECT_EQ(result.updated, 500);
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(result.failures[0].path, folder / "gone-first");
+    EXPECT_EQ(result.failures[1].path, folder / "gone-later");
 }
 
 TEST(FilesAndFoldersDialog, TakesFilesAndFoldersChosenTogether) {
