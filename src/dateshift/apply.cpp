@@ -1,4 +1,5 @@
 #include "creation_date.h"
+#include "date_limits.h"
 #include "date_shift_engine.h"
 #include "file_dates.h"
 
@@ -50,9 +51,12 @@ FileOutcome shiftFile(const std::string& path, const FileDates& before, std::int
 
 }  // namespace
 
-DateShiftApplyResult apply(const std::vector<std::string>& paths, const DateShiftOffset& offset,
+DateShiftApplyResult apply(const std::vector<std::string>& listed, const DateShiftOffset& offset,
                            const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath) {
     DateShiftApplyResult result;
+    // A file whose new dates cannot all be stored is left whole: neither ExifTool nor the file
+    // system gets to write a clamped or half-shifted date into it.
+    const std::vector<std::string> paths = withoutUnstorableShifts(listed, offset.totalSeconds(), targets, result);
     // Every file's dates are read before ExifTool touches any of them, and all shifts start there.
     std::vector<std::optional<FileDates>> before;
     before.reserve(paths.size());
