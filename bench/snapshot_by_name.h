@@ -10,6 +10,9 @@
 #include "dateshift/movie_date_reader.h"
 
 #include <exiv2/exiv2.hpp>
+#include <exiv2/matroskavideo.hpp>
+#include <exiv2/quicktimevideo.hpp>
+#include <exiv2/riffvideo.hpp>
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -52,13 +55,16 @@ inline std::optional<Timestamp> movieDate(const std::string& path) {
     return date;
 }
 
-// The file's dates and the embedded date, for a photo exiv2 reads or a movie.
+// The file's dates and the embedded date: exiv2 asked first wherever it claims to read Exif
+// (ISO media included), then libavformat for a movie.
 inline std::optional<Timestamp> snapshot(const std::string& path) {
     if (!DateShiftEngine::readFileDates(path)) return std::nullopt;
     // The first bytes were already read quietly, and still are.
     const DateShiftEngine::FileHeader header = DateShiftEngine::readFileHeader(DateShiftEngine::QuietFile(path));
-    if (Exiv2::ImageFactory::getType(header.data(), static_cast<long>(header.size)) == Exiv2::ImageType::png)
-        return exifDate(path);
+    const int type = Exiv2::ImageFactory::getType(header.data(), static_cast<long>(header.size));
+    const bool exiv2Movie = type == Exiv2::ImageType::qtime || type == Exiv2::ImageType::riff || type == Exiv2::ImageType::mkv;
+    if (type != Exiv2::ImageType::none && !exiv2Movie && Exiv2::ImageFactory::checkMode(type, Exiv2::mdExif) != Exiv2::amNone)
+        if (auto date = exifDate(path)) return date;
     return DateShiftEngine::isMediaContainer(header) ? movieDate(path) : std::nullopt;
 }
 

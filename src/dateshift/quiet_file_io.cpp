@@ -2,7 +2,9 @@
 
 #include <exiv2/error.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/mman.h>
 
 namespace quorvel::DateShiftEngine {
@@ -34,10 +36,29 @@ Exiv2::DataBuf QuietFileIo::read(long count) {
 
 long QuietFileIo::read(Exiv2::byte* buffer, long count) {
     if (count <= 0) return 0;
-    const auto got = static_cast<long>(file_.readAt(static_cast<std::uint64_t>(position_), buffer, static_cast<std::size_t>(count)));
-    position_ += got;
-    if (got < count) eof_ = true;
-    return got;
+    long done = 0;
+    while (done < count) {
+        const long offset = position_ - blockStart_;
+        if (offset >= 0 && offset < static_cast<long>(block_.size())) {
+            const long take = std::min(count - done, static_cast<long>(block_.size()) - offset);
+            std::memcpy(buffer + done, block_.data() + offset, static_cast<std::size_t>(take));
+            done += take;
+            position_ += take;
+            continue;
+        }
+        if (count - done >= static_cast<long>(blockSize)) {  // a large read goes straight to the file
+            const auto got = static_cast<long>(file_.readAt(static_cast<std::uint64_t>(position_), buffer + done, static_cast<std::size_t>(count - done)));
+            done += got;
+            position_ += got;
+            break;
+        }
+        block_.resize(blockSize);
+        block_.resize(file_.readAt(static_cast<std::uint64_t>(position_), block_.data(), blockSize));
+        blockStart_ = position_;
+        if (block_.empty()) break;
+    }
+    if (done < count) eof_ = true;
+    return done;
 }
 
 int QuietFileIo::getb() {

@@ -4,12 +4,15 @@
 
 #include <exiv2/basicio.hpp>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvel::DateShiftEngine {
 
 // exiv2's reading over an open QuietFile, so that exiv2 never opens the file by name (which
-// would move its access date). Read-only: every write fails.
+// would move its access date). Read-only: every write fails. exiv2 reads a few bytes at a time,
+// so reads are served from a block read ahead, as a stdio stream would.
 class QuietFileIo : public Exiv2::BasicIo {
 public:
     QuietFileIo(const QuietFile& file, std::string path) : file_(file), path_(std::move(path)) {}
@@ -35,11 +38,15 @@ public:
     std::string path() const override;
 
 private:
+    static constexpr std::size_t blockSize = 16 << 10;
+
     const QuietFile& file_;
     std::string path_;
     long position_ = 0;
     bool eof_ = false;
     void* mapped_ = nullptr;
+    std::vector<Exiv2::byte> block_;
+    long blockStart_ = 0;
 };
 
 }  // namespace quorvel::DateShiftEngine
