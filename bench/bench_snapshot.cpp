@@ -1,7 +1,9 @@
 // How fast the window can list files: snapshots of photos and movies, set against ExifTool
-// reading the same dates over the same files in one process, measured in the same run.
+// reading the same dates over the same files in one process, and against the libraries opening
+// each file by name (which moves its access date), measured in the same run.
 #include "bench_support.h"
 #include "dateshift/date_shift_engine.h"
+#include "snapshot_by_name.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,7 @@ struct FileSet {
     std::vector<std::string> exiftoolArguments;  // reads the dates a snapshot reads
     Rates exiftool;
     Rates snapshot;
+    Rates byName;
 };
 
 double processorSeconds() {
@@ -80,13 +83,15 @@ FileSet makeSet(const ScratchFolder& folder, const std::string& name, const std:
     return set;
 }
 
-FileSet makePhotos(const ScratchFolder& folder) {
+// 1,000 copies of one photo whose dates ExifTool wrote (into an eXIf chunk, in a PNG).
+FileSet makeStills(const ScratchFolder& folder, const std::string& name, const std::string& extension) {
+    const std::string sample = "still" + extension;
     runToolOrExit("/usr/bin/ffmpeg",
-                  {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1", "photo.jpg"},
+                  {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=640x480", "-frames:v", "1", sample},
                   folder.path());
-    runToolOrExit("/usr/bin/exiftool", {"-q", "-overwrite_original", "-AllDates=2024:03:15 14:30:00", "photo.jpg"},
+    runToolOrExit("/usr/bin/exiftool", {"-q", "-overwrite_original", "-AllDates=2024:03:15 14:30:00", sample},
                   folder.path());
-    return makeSet(folder, "jpeg", "photo.jpg", ".jpg", 1000, {"DateTimeOriginal", "CreateDate", "ModifyDate"});
+    return makeSet(folder, name, sample, extension, 1000, {"DateTimeOriginal", "CreateDate", "ModifyDate"});
 }
 
 FileSet makeMovies(const ScratchFolder& folder) {
@@ -103,25 +108,46 @@ void exiftoolRead(benchmark::State& state, FileSet& set) {
     });
 }
 
-void snapshotAll(benchmark::State& state, FileSet& set) {
-    // One pass first, so that the figure is the warm one, and to be sure every date is found.
+// Reads every file once first, so that the figure is the warm one, and to be sure every date is
+// found; then times `read` over the set. `read` tells whether it found the embedded date.
+template <typename Read>
+Rates timeReading(benchmark::State& state, const FileSet& set, Read read) {
     for (const std::string& path : set.paths) {
-        const auto snapshot = DateShiftEngine::snapshot(path);
-        if (!snapshot || !snapshot->embedded.value) {
+        if (!read(path)) {
             state.SkipWithError(("no embedded date read from " + path).c_str());
-            return;
+            return {};
         }
     }
-    set.snapshot = measure(state, set.paths.size(), [&] {
-        for (const std::string& path : set.paths) benchmark::DoNotOptimize(DateShiftEngine::snapshot(path));
+    return measure(state, set.paths.size(), [&] {
+        for (const std::string& path : set.paths) benchmark::DoNotOptimize(read(path));
     });
-    if (set.exiftool.wall > 0) {
+}
+
+void snapshotAll(benchmark::State& state, FileSet& set) {
+    set.snapshot = timeReading(state, set, [](const std::string& path) {
+        const auto snapshot = DateShiftEngine::snapshot(path);
+        return snapshot && snapshot->embedded.value;
+    });
+    if (set.exiftool.wall > 0 && set.snapshot.wall > 0) {
         state.counters["times_faster"] = set.snapshot.wall / set.exiftool.wall;
         state.counters["times_faster_cpu"] = set.snapshot.processor / set.exiftool.processor;
     }
 }
 
+// Runs after snapshotAll on the same set.
+void snapshotByName(benchmark::State& state, FileSet& set) {
+    set.byName = timeReading(state, set, [](const std::string& path) { return SnapshotByName::snapshot(path).has_value(); });
+    if (set.snapshot.wall > 0 && set.byName.wall > 0) {
+        state.counters["quiet_times_faster"] = set.snapshot.wall / set.byName.wall;
+        state.counters["quiet_times_faster_cpu"] = set.snapshot.processor / set.byName.processor;
+    }
+}
+
 void printSummary(const FileSet& set) {
+    if (set.snapshot.wall > 0 && set.byName.wall > 0) {
+        std::printf("%-4s %4zu files, wall clock: quiet snapshot %6.0f files/s, by name %6.0f files/s, %.2f times as fast\n",
+                    set.name.c_str(), set.paths.size(), set.snapshot.wall, set.byName.wall, set.snapshot.wall / set.byName.wall);
+    }
     if (set.snapshot.wall <= 0 || set.exiftool.wall <= 0) return;
     std::printf("%-4s %4zu files, wall clock: snapshot %6.0f files/s, exiftool -j %4.0f files/s, %4.0f times faster\n",
                 set.name.c_str(), set.paths.size(), set.snapshot.wall, set.exiftool.wall,
@@ -137,21 +163,31 @@ void printSummary(const FileSet& set) {
 int main(int argc, char** argv) {
     return quorvel::runWithFixtures(argc, argv, [](const quorvel::ScratchFolder& folder) {
         using namespace quorvel;
-        FileSet photos = makePhotos(folder);
+        FileSet photos = makeStills(folder, "jpeg", ".jpg");
+        FileSet pngs = makeStills(folder, "png", ".png");
         FileSet movies = makeMovies(folder);
-        for (FileSet* set : {&photos, &movies}) {
+        for (FileSet* set : {&photos, &pngs, &movies}) {
             const std::string suffix = "/" + set->name + "_" + std::to_string(set->paths.size());
-            benchmark::RegisterBenchmark(("exiftool_read" + suffix).c_str(), exiftoolRead, std::ref(*set))
-                ->Iterations(3)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            if (set != &pngs) {
+                benchmark::RegisterBenchmark(("exiftool_read" + suffix).c_str(), exiftoolRead, std::ref(*set))
+                    ->Iterations(3)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
             benchmark::RegisterBenchmark(("snapshot" + suffix).c_str(), snapshotAll, std::ref(*set))
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+            if (set != &photos) {
+                benchmark::RegisterBenchmark(("snapshot_by_name" + suffix).c_str(), snapshotByName, std::ref(*set))
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
         benchmark::RunSpecifiedBenchmarks();
         std::printf("\nGoal: at least 10000 JPEG files/s warm, at least 30 times faster than ExifTool.\n");
+        std::printf("Goal: reading quietly no slower than reading by name.\n");
         printSummary(photos);
+        printSummary(pngs);
         printSummary(movies);
     });
 }

@@ -1,5 +1,6 @@
 #include "apply_steps.h"
 #include "creation_date.h"
+#include "date_limits.h"
 #include "date_shift_engine.h"
 
 #include <cstring>
@@ -18,8 +19,9 @@ std::string failedCall(const char* what, const PosixError& error) {
 }
 
 // Every file's dates are read before ExifTool touches any of them, and all shifts start there.
-// A file that cannot be read is left alone.
-std::vector<FileShift> readBefore(const std::vector<std::string>& paths, bool embedded) {
+// A file that cannot be read is left alone, and so is one whose new dates cannot all be stored:
+// neither ExifTool nor the file system gets to write a clamped or half-shifted date into it.
+std::vector<FileShift> readBefore(const std::vector<std::string>& paths, std::int64_t shift, const DateShiftTargets& targets) {
     std::vector<FileShift> files(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         PosixError error;
@@ -27,7 +29,10 @@ std::vector<FileShift> readBefore(const std::vector<std::string>& paths, bool em
         if (!files[i].before) {
             files[i].leftAlone = true;
             fail(files[i], failedCall("could not read its dates: ", error));
-        } else if (embedded) {
+        } else if (auto refusal = unstorableShift(paths[i], *files[i].before, shift, targets)) {
+            files[i].leftAlone = true;
+            fail(files[i], std::move(*refusal));
+        } else if (targets.embedded) {
             files[i].embeddedBefore = readEmbeddedDate(paths[i]).value;
         }
     }
@@ -107,8 +112,8 @@ void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftT
 ApplyRun shiftFiles(const std::vector<std::string>& paths, const DateShiftOffset& offset,
                     const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath) {
     ApplyRun run;
-    run.files = readBefore(paths, targets.embedded);
     const std::int64_t shift = offset.totalSeconds();
+    run.files = readBefore(paths, shift, targets);
     if (targets.embedded) run.exifError = shiftEmbedded(paths, shift, offset.exif(), exiftoolPath, run.files);
     // A file ExifTool failed on still has its own dates shifted, as asked; it stays failed.
     for (std::size_t i = 0; i < paths.size(); ++i) {

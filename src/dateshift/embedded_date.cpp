@@ -13,13 +13,15 @@ EmbeddedDate embeddedDate(const Timestamp& value, const char* kind) {
 
 }  // namespace
 
-// The file's first bytes are read once and tell which readers can apply, so that a reader that
-// cannot find anything in this kind of file is not even opened; the order of the sources stays.
+// The file is opened once, for every reader. Its first bytes tell which readers can apply, so that
+// a reader that cannot find anything in this kind of file is not even asked; the order of the
+// sources stays.
 EmbeddedDate readEmbeddedDate(const std::string& path) {
-    const FileHeader header = readFileHeader(path);
-    if (const auto taken = readExifDate(path, header)) return embeddedDate(*taken, "Date taken");
+    const QuietFile file(path);
+    const FileHeader header = readFileHeader(file);
+    if (const auto taken = readExifDate(file, path, header)) return embeddedDate(*taken, "Date taken");
     if (isMediaContainer(header)) {
-        const MovieDates movie = readMovieDates(path);
+        const MovieDates movie = readMovieDates(file);
         if (movie.mediaCreated) return embeddedDate(*movie.mediaCreated, "Media created");
         if (movie.contentCreated) return embeddedDate(*movie.contentCreated, "Content created");
     }

@@ -1,6 +1,7 @@
 #include "date_shift_engine.h"
 #include "exif_date_reader.h"
 #include "jpeg_segments.h"
+#include "quiet_file_io.h"
 
 #include <exiv2/exiv2.hpp>
 #ifdef EXV_ENABLE_VIDEO
@@ -107,26 +108,56 @@ std::optional<Timestamp> dateFromImage(Exiv2::BasicIo::AutoPtr io) {
 
 // exiv2 reads a JPEG only up to its first scan; handing it just that part from memory spares it
 // the many small reads and seeks it makes on a file, which cost more than the decoding.
-std::optional<Timestamp> jpegExifDate(const std::string& path, const FileHeader& header) {
+std::optional<Timestamp> jpegExifDate(const QuietFile& file, const std::string& path, const FileHeader& header) {
     const auto fromMemory = [](const unsigned char* data, std::size_t length) {
         return dateFromImage(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(length))));
     };
     if (const auto length = jpegMetadataLength(header.data(), header.size)) return fromMemory(header.data(), *length);
     if (header.size == FileHeader::capacity) {  // the file goes on: look further, up to a bound
         for (const std::size_t limit : {std::size_t{64} << 10, std::size_t{1} << 20}) {
-            const std::vector<unsigned char> prefix = readFilePrefix(path, limit);
+            const std::vector<unsigned char> prefix = readFilePrefix(file, limit);
             if (const auto length = jpegMetadataLength(prefix.data(), prefix.size())) return fromMemory(prefix.data(), *length);
             if (prefix.size() < limit) break;
         }
     }
-    return readExifDateWithExiv2(path);
+    return readExifDateWithExiv2(file, path);
 }
+
+// libheif reads through these, from the descriptor; `userdata` is a HeifSource.
+struct HeifSource {
+    const QuietFile& file;
+    std::int64_t position = 0;
+};
+
+constexpr heif_reader heifReader{
+    1,
+    [](void* userdata) { return static_cast<HeifSource*>(userdata)->position; },
+    [](void* data, size_t size, void* userdata) {
+        auto* source = static_cast<HeifSource*>(userdata);
+        if (source->file.readAt(static_cast<std::uint64_t>(source->position), data, size) != size) return -1;
+        source->position += static_cast<std::int64_t>(size);
+        return 0;
+    },
+    [](std::int64_t position, void* userdata) {
+        auto* source = static_cast<HeifSource*>(userdata);
+        if (position < 0 || static_cast<std::uint64_t>(position) > source->file.size()) return -1;
+        source->position = position;
+        return 0;
+    },
+    [](std::int64_t target, void* userdata) {
+        return static_cast<std::uint64_t>(target) <= static_cast<HeifSource*>(userdata)->file.size()
+                   ? heif_reader_grow_status_size_reached
+                   : heif_reader_grow_status_size_beyond_eof;
+    },
+};
 
 }  // namespace
 
-std::optional<Timestamp> readExifDateWithLibheif(const std::string& path) {
+std::optional<Timestamp> readExifDateWithLibheif(const QuietFile& file) {
+    if (!file.isOpen()) return std::nullopt;
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
-    if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok)
+    HeifSource source{file};
+    if (!context || heif_context_read_from_reader(context.get(), &heifReader, &source, nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* primary = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return std::nullopt;
@@ -143,19 +174,22 @@ std::optional<Timestamp> readExifDateWithLibheif(const std::string& path) {
     }
 }
 
-std::optional<Timestamp> readExifDateWithExiv2(const std::string& path) {
-    // A FileIo of its own, so that names such as "-" or "http://..." stay plain file names.
-    return dateFromImage(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
+std::optional<Timestamp> readExifDateWithExiv2(const QuietFile& file, const std::string& path) {
+    if (!file.isOpen()) return std::nullopt;
+    return dateFromImage(Exiv2::BasicIo::AutoPtr(new QuietFileIo(file, path)));
 }
 
-std::optional<Timestamp> readExifDate(const std::string& path, const FileHeader& header) {
+std::optional<Timestamp> readExifDate(const QuietFile& file, const std::string& path, const FileHeader& header) {
     if (hasHeifBrand(header))
-        if (auto date = readExifDateWithLibheif(path)) return date;
+        if (auto date = readExifDateWithLibheif(file)) return date;
     const int type = exiv2TypeWithExif(header);
-    if (type == Exiv2::ImageType::jpeg) return jpegExifDate(path, header);
-    return type != Exiv2::ImageType::none ? readExifDateWithExiv2(path) : std::nullopt;
+    if (type == Exiv2::ImageType::jpeg) return jpegExifDate(file, path, header);
+    return type != Exiv2::ImageType::none ? readExifDateWithExiv2(file, path) : std::nullopt;
 }
 
-std::optional<Timestamp> readExifDate(const std::string& path) { return readExifDate(path, readFileHeader(path)); }
+std::optional<Timestamp> readExifDate(const std::string& path) {
+    const QuietFile file(path);
+    return readExifDate(file, path, readFileHeader(file));
+}
 
 }  // namespace quorvel::DateShiftEngine

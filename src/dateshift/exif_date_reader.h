@@ -10,10 +10,11 @@ namespace quorvel::DateShiftEngine {
 
 // DateTimeOriginal, then DateTimeDigitized, then the TIFF DateTime: the first that parses.
 // Asks libheif, then exiv2, each only where the file's first bytes say it can find anything.
-std::optional<Timestamp> readExifDate(const std::string& path, const FileHeader& header);
+// Both read through `file`, never opening it by name; `path` names it in exiv2's messages.
+std::optional<Timestamp> readExifDate(const QuietFile& file, const std::string& path, const FileHeader& header);
 
 // The two readers on their own, asked whatever the file is.
-std::optional<Timestamp> readExifDateWithLibheif(const std::string& path);
-std::optional<Timestamp> readExifDateWithExiv2(const std::string& path);
+std::optional<Timestamp> readExifDateWithLibheif(const QuietFile& file);
+std::optional<Timestamp> readExifDateWithExiv2(const QuietFile& file, const std::string& path);
 
 }  // namespace quorvel::DateShiftEngine

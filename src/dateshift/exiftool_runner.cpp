@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <string.h>  // strsignal
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -43,6 +44,24 @@ std::optional<std::string> executableFolder() {
     const std::size_t slash = executable.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
     return slash == 0 ? "/" : executable.substr(0, slash);
+}
+
+bool ownedByUsOrRootAndOnlyTheirs(const struct stat& info) {
+    return (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The path with every link resolved, when it is a file that only root or we can change.
+std::optional<std::string> trustedPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+    const std::string resolved(buffer);
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ownedByUsOrRootAndOnlyTheirs(info))
+        return std::nullopt;
+    for (std::string folder = ExiftoolRunner::folderOf(resolved);; folder = ExiftoolRunner::folderOf(folder)) {
+        if (::stat(folder.c_str(), &info) != 0 || !ownedByUsOrRootAndOnlyTheirs(info)) return std::nullopt;
+        if (folder == "/") return resolved;
+    }
 }
 
 bool isRelative(const std::string& path) { return path.empty() || path.front() != '/'; }
@@ -128,11 +147,11 @@ std::vector<std::string> candidates(const std::optional<std::string>& executable
     return list;
 }
 
-std::optional<std::string> firstPresent(const std::vector<std::string>& paths) {
-    const auto found =
-        std::find_if(paths.begin(), paths.end(), [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; });
-    if (found == paths.end()) return std::nullopt;
-    return *found;
+std::optional<std::string> firstTrusted(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (auto trusted = trustedPath(path)) return trusted;
+    }
+    return std::nullopt;
 }
 
 std::string absolutePath(const std::string& path, const std::string& currentFolder) {
@@ -254,7 +273,7 @@ DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, co
 }  // namespace ExiftoolRunner
 
 std::optional<std::string> DateShiftEngine::resolvedExiftoolPath() {
-    return ExiftoolRunner::firstPresent(ExiftoolRunner::candidates(executableFolder()));
+    return ExiftoolRunner::firstTrusted(ExiftoolRunner::candidates(executableFolder()));
 }
 
 DateShiftEngine::ExifShiftReport DateShiftEngine::runExifShift(const std::vector<std::string>& paths,

@@ -16,9 +16,12 @@ namespace quorvel::ExiftoolRunner {
 // left out when the program's folder is unknown.
 std::vector<std::string> candidates(const std::optional<std::string>& executableFolder);
 
-// The first path at which something exists. The script runs through Perl, so it needs no execute
-// permission.
-std::optional<std::string> firstPresent(const std::vector<std::string>& paths);
+// The first path at which a file exists that nobody but root and we could have put there or
+// changed: it and every folder above it are owned by root or by us and are not writable by group
+// or others (a sticky folder such as /tmp still lets anyone add files, so it does not count).
+// Others are skipped. The result has every link resolved, so that what runs is what was checked.
+// The script runs through Perl, so it needs no execute permission.
+std::optional<std::string> firstTrusted(const std::vector<std::string>& paths);
 
 // `path` itself when absolute, otherwise `path` read against `currentFolder`.
 std::string absolutePath(const std::string& path, const std::string& currentFolder);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "quiet_file.h"
+
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,11 +20,10 @@ struct FileHeader {
     std::string_view text(std::size_t offset, std::size_t length) const;
 };
 
-// Empty for anything but a readable regular file: a pipe or a device is never read, since opening
-// one can block or never end.
-FileHeader readFileHeader(const std::string& path);
+// Empty for a file that could not be opened (anything but a readable regular file).
+FileHeader readFileHeader(const QuietFile& file);
 
-// Up to `limit` leading bytes of a regular file; empty for anything else.
-std::vector<unsigned char> readFilePrefix(const std::string& path, std::size_t limit);
+// Up to `limit` leading bytes; empty for a file that could not be opened.
+std::vector<unsigned char> readFilePrefix(const QuietFile& file, std::size_t limit);
 
 }  // namespace quorvel::DateShiftEngine

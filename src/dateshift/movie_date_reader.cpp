@@ -5,10 +5,13 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 
 namespace quorvel::DateShiftEngine {
 
@@ -29,6 +32,43 @@ std::optional<Timestamp> movieDate(const AVDictionaryEntry* entry) {
     return parseExif(entry->value);
 }
 
+// libavformat reads through these, from the descriptor; `opaque` is a MovieSource.
+struct MovieSource {
+    const QuietFile& file;
+    std::uint64_t position = 0;
+};
+
+int readPacket(void* opaque, std::uint8_t* buffer, int size) {
+    auto* source = static_cast<MovieSource*>(opaque);
+    const std::size_t got = source->file.readAt(source->position, buffer, static_cast<std::size_t>(size));
+    if (got == 0) return AVERROR_EOF;
+    source->position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+    auto* source = static_cast<MovieSource*>(opaque);
+    const auto size = static_cast<std::int64_t>(source->file.size());
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) return size;
+    std::int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: base = static_cast<std::int64_t>(source->position); break;
+    case SEEK_END: base = size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (offset < 0 ? base < -offset : offset > INT64_MAX - base) return AVERROR(EINVAL);
+    source->position = static_cast<std::uint64_t>(base + offset);
+    return base + offset;
+}
+
+struct IoContextFree {
+    void operator()(AVIOContext* io) const {
+        if (io != nullptr) av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
 }  // namespace
 
 bool isMediaContainer(const FileHeader& header) {
@@ -42,13 +82,26 @@ bool isMediaContainer(const FileHeader& header) {
            header.text(0, 4) == "OggS" || header.text(0, 4) == "fLaC" || header.text(0, 3) == "ID3";
 }
 
-MovieDates readMovieDates(const std::string& path) {
+MovieDates readMovieDates(const QuietFile& file) {
+    if (!file.isOpen()) return {};
     prepareLibav();
+    constexpr int bufferSize = 32 << 10;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    if (buffer == nullptr) return {};
+    MovieSource source{file};
+    const std::unique_ptr<AVIOContext, IoContextFree> io(
+        avio_alloc_context(buffer, bufferSize, 0, &source, readPacket, nullptr, seekTo));
+    if (!io) {
+        av_free(buffer);
+        return {};
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) return {};
+    context->pb = io.get();
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);  // a movie never makes us open anything else
-    AVFormatContext* context = nullptr;
-    // "file:" keeps a name with a colon in it from being read as a protocol.
-    const int opened = avformat_open_input(&context, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_set(&options, "protocol_whitelist", "", 0);  // a movie never makes us open anything else
+    // On failure the context is freed; the I/O context stays ours.
+    const int opened = avformat_open_input(&context, "", nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) return {};
     MovieDates dates;
@@ -61,11 +114,13 @@ MovieDates readMovieDates(const std::string& path) {
 }
 
 std::optional<Timestamp> readQuickTimeDate(const std::string& path) {
-    return isMediaContainer(readFileHeader(path)) ? readMovieDates(path).mediaCreated : std::nullopt;
+    const QuietFile file(path);
+    return isMediaContainer(readFileHeader(file)) ? readMovieDates(file).mediaCreated : std::nullopt;
 }
 
 std::optional<Timestamp> readContentCreationDate(const std::string& path) {
-    return isMediaContainer(readFileHeader(path)) ? readMovieDates(path).contentCreated : std::nullopt;
+    const QuietFile file(path);
+    return isMediaContainer(readFileHeader(file)) ? readMovieDates(file).contentCreated : std::nullopt;
 }
 
 }  // namespace quorvel::DateShiftEngine

@@ -18,7 +18,7 @@ struct MovieDates {
     std::optional<Timestamp> contentCreated;  // the container's own creation time ("Content created")
 };
 
-// Opens the file once with libavformat, whatever it is.
-MovieDates readMovieDates(const std::string& path);
+// Reads the file with libavformat through `file`, never opening it by name, whatever it is.
+MovieDates readMovieDates(const QuietFile& file);
 
 }  // namespace quorvel::DateShiftEngine

@@ -1,6 +1,7 @@
 #include "timestamp.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -45,6 +46,18 @@ timespec Timestamp::toTimespec() const {
 
 double Timestamp::toSeconds() const {
     return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / static_cast<double>(nanosPerSecond);
+}
+
+std::optional<Timestamp> Timestamp::plusSecondsChecked(std::int64_t delta) const {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(seconds, delta, &sum)) return std::nullopt;
+    return Timestamp{sum, nanoseconds};
+}
+
+Timestamp Timestamp::plusSeconds(std::int64_t delta) const {
+    if (const auto sum = plusSecondsChecked(delta)) return *sum;
+    using Limits = std::numeric_limits<std::int64_t>;
+    return delta > 0 ? Timestamp{Limits::max(), 999'999'999} : Timestamp{Limits::min(), 0};
 }
 
 double Timestamp::secondsSince(const Timestamp& other) const {

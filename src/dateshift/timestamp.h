@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace quorvel {
 
@@ -20,7 +21,10 @@ struct Timestamp {
 
     timespec toTimespec() const;
     double toSeconds() const;
-    Timestamp plusSeconds(std::int64_t delta) const { return {seconds + delta, nanoseconds}; }
+    // Absent when the sum lies beyond what 64-bit seconds count (tmpfs stores dates that near).
+    std::optional<Timestamp> plusSecondsChecked(std::int64_t delta) const;
+    // For a shift already checked: at the ends of the count it stops there instead of wrapping.
+    Timestamp plusSeconds(std::int64_t delta) const;
     // This minus other, in seconds with fractions.
     double secondsSince(const Timestamp& other) const;
 

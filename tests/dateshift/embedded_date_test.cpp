@@ -8,8 +8,11 @@
 #include <libheif/heif.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <tuple>
 
 namespace quorvel {
 namespace {
@@ -108,9 +111,10 @@ TEST_F(EmbeddedDateTest, FirstBytesCheckChangesNoResult) {
     for (const auto& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
         const std::string file = path(fixture.name);
-        auto taken = readExifDateWithLibheif(file);
-        if (!taken) taken = readExifDateWithExiv2(file);
-        const MovieDates movie = readMovieDates(file);
+        const QuietFile opened(file);
+        auto taken = readExifDateWithLibheif(opened);
+        if (!taken) taken = readExifDateWithExiv2(opened, file);
+        const MovieDates movie = readMovieDates(opened);
         EXPECT_EQ(readExifDate(file), taken);
         EXPECT_EQ(readQuickTimeDate(file), movie.mediaCreated);
         EXPECT_EQ(readContentCreationDate(file), movie.contentCreated);
@@ -161,7 +165,43 @@ TEST_F(EmbeddedDateTest, HeifExifComesThroughLibheif) {
     const std::string file = *folder_ / "phone.heic";
     if (!makeHeif(file, "2024:03:15 14:30:00")) GTEST_SKIP() << "libheif has no HEVC or AV1 encoder here";
     EXPECT_EQ(readEmbeddedDate(file).display, "2024-03-15 14:30 (Date taken)");
-    EXPECT_EQ(readExifDateWithLibheif(file), readEmbeddedDate(file).value);
+    EXPECT_EQ(readExifDateWithLibheif(QuietFile(file)), readEmbeddedDate(file).value);
+}
+
+// The dates of a file as one comparable value.
+std::tuple<Timestamp, Timestamp, Timestamp> allDates(const std::string& path) {
+    const StatDates dates = statDates(path);
+    return {dates.modified, dates.accessed, dates.born};
+}
+
+// Looking at a file must not change the dates Date Shift is there to manage. Each file's access
+// date is set before its modification date, which a relatime mount moves on the first read.
+TEST_F(EmbeddedDateTest, ReadingMovesNoDate) {
+    const Timestamp modified{1700000000, 123456789}, accessed{1600000000, 987654321};
+    const std::string control = *folder_ / "control.txt";
+    writeText(control, "read me");
+    ASSERT_TRUE(setDates(control, modified, accessed));
+    std::ifstream(control).get();
+    if (statDates(control).accessed == accessed) GTEST_SKIP() << "this file system never moves access dates";
+
+    std::vector<std::pair<std::string, std::string>> files;  // path, what its snapshot shows
+    for (const auto& fixture : fixtures) files.emplace_back(path(fixture.name), fixture.display);
+    // ExifTool keeps a PNG's Exif in an eXIf chunk, as cameras and phones do.
+    const std::string png = *folder_ / "exif-chunk.png";
+    if (makeImage(png) && std::system(("exiftool -q -overwrite_original '-DateTimeOriginal=2021:01:01 13:00:00' '" + png + "'").c_str()) == 0)
+        files.emplace_back(png, "2021-01-01 13:00 (Date taken)");
+    const std::string heif = *folder_ / "phone.heic";
+    if (makeHeif(heif, "2024:03:15 14:30:00")) files.emplace_back(heif, "2024-03-15 14:30 (Date taken)");
+
+    for (const auto& [file, display] : files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(setDates(file, modified, accessed));
+        const auto before = allDates(file);
+        const auto snap = snapshot(file);
+        ASSERT_TRUE(snap.has_value());
+        EXPECT_EQ(snap->embedded.display, display);
+        EXPECT_EQ(allDates(file), before);
+    }
 }
 
 TEST(SnapshotTest, ReadsDatesToTheNanosecondAndNamesTheFile) {

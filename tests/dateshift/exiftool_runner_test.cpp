@@ -111,21 +111,61 @@ TEST(ExiftoolRunnerTest, EachFileIsHandedOnceAndNamesExifToolCannotTakeBecomeLin
     EXPECT_TRUE(ExiftoolRunner::takesAsItIs(folder / (std::string(242, 'n'))));
 }
 
-TEST(ExiftoolRunnerTest, CandidatesKeepTheirOrderAndTheFirstPresentOneWins) {
+TEST(ExiftoolRunnerTest, CandidatesKeepTheirOrder) {
     EXPECT_EQ(ExiftoolRunner::candidates("/opt/quorvel/bin"),
               (std::vector<std::string>{"/opt/quorvel/bin/../share/quorvel/exiftool/exiftool",
                                         "/opt/quorvel/bin/exiftool/exiftool", "/opt/homebrew/bin/exiftool",
                                         "/usr/local/bin/exiftool", "/usr/bin/exiftool"}));
     EXPECT_EQ(ExiftoolRunner::candidates(std::nullopt),
               (std::vector<std::string>{"/opt/homebrew/bin/exiftool", "/usr/local/bin/exiftool", "/usr/bin/exiftool"}));
+}
 
-    ScratchFolder folder;
-    writeText(folder / "plain", "");  // not executable: Perl runs it all the same
-    writeText(folder / "executable", "");
-    ::chmod((folder / "executable").c_str(), 0755);
-    EXPECT_EQ(ExiftoolRunner::firstPresent({folder / "missing", folder / "plain", folder / "executable"}),
-              folder / "plain");
-    EXPECT_EQ(ExiftoolRunner::firstPresent({folder / "missing", folder / "gone"}), std::nullopt);
+// Whether every folder from `path` up is owned by root or by us and writable by nobody else.
+bool onlyOursFromHereUp(fs::path path) {
+    for (;; path = path.parent_path()) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || (info.st_uid != 0 && info.st_uid != ::geteuid()) ||
+            (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (path == path.root_path()) return true;
+    }
+}
+
+// Another user who can write where a candidate lies could put a script there that runs as us.
+TEST(ExiftoolRunnerTest, OnlyACandidateNobodyElseCouldHavePlacedIsRun) {
+    // The build folder stands in for a safe place; the temporary folder is writable by everyone.
+    const fs::path base = fs::current_path();
+    if (!onlyOursFromHereUp(base)) GTEST_SKIP() << base << " or a folder above it is writable by others";
+    ScopedEnvironment here("TMPDIR", base.string());
+    ScratchFolder safe;
+    ::chmod(safe.path().c_str(), 0755);
+    ScopedEnvironment everyone("TMPDIR", "/tmp");
+    ScratchFolder anyone;
+
+    writeText(safe / "plain", "");  // not executable: Perl runs it all the same
+    writeText(anyone / "exiftool", "");
+    fs::create_directory(safe / "shared");
+    ::chmod((safe / "shared").c_str(), 0777);
+    writeText(safe / "shared/exiftool", "");
+    writeText(safe / "writable", "");
+    ::chmod((safe / "writable").c_str(), 0666);
+    fs::create_symlink(anyone / "exiftool", safe / "link-out");
+    fs::create_symlink(safe / "plain", safe / "link-in");
+    std::vector<std::string> unsafe{anyone / "exiftool", safe / "shared/exiftool", safe / "writable", safe / "link-out",
+                                    safe.path(), safe / "missing"};
+    if (::geteuid() == 0) {  // a file another user owns, in a folder of ours
+        writeText(safe / "theirs", "");
+        ASSERT_EQ(::chown((safe / "theirs").c_str(), 4321, 4321), 0);
+        unsafe.push_back(safe / "theirs");
+    }
+
+    EXPECT_EQ(ExiftoolRunner::firstTrusted(unsafe), std::nullopt);
+    for (const std::string& path : unsafe) {
+        EXPECT_EQ(ExiftoolRunner::firstTrusted({path, safe / "plain"}), safe / "plain") << path;
+    }
+    // What runs is the file that was checked, not a link that might later point elsewhere.
+    EXPECT_EQ(ExiftoolRunner::firstTrusted({safe / "link-in"}), safe / "plain");
+    EXPECT_EQ(DateShiftEngine::resolvedExiftoolPath().has_value(), ::access("/usr/bin/exiftool", F_OK) == 0);
 }
 
 // Real ExifTool on the kinds of file people shift: a photo, a PNG, a movie and an iPhone movie.

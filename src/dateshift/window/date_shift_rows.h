@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dateshift/date_limits.h"
 #include "dateshift/date_shift_offset.h"
 #include "dateshift/date_shift_records.h"
 
@@ -18,6 +19,7 @@ struct DateShiftRow {
     FileDateSnapshot snapshot;
     // Whether the file's file system lets its creation date change at all.
     bool creationSettable = false;
+    DateShiftEngine::DateLimits limits;
 };
 
 struct DateShiftColumn {
@@ -41,8 +43,15 @@ inline constexpr std::array<DateShiftColumn, 7> dateShiftColumns{{
 std::vector<DateShiftRow> readRows(const std::vector<std::string>& files, const std::function<void(std::size_t)>& progress,
                                    std::stop_token stop = {});
 
-// The text of the column `id` for one row, the new dates moved by the offset where chosen.
+// The text of the column `id` for one row, the new dates moved by the offset where chosen. A new
+// date that cannot be written is marked with `unstorableMarker` in front.
 std::string cellText(std::string_view id, const DateShiftRow& row, const DateShiftOffset& offset,
                      const DateShiftTargets& targets);
+
+inline constexpr std::string_view unstorableMarker = "\u26A0 ";
+
+// Why the new date in the column `id` cannot be written, as Apply will report it; empty when it can.
+std::string_view cellWarning(std::string_view id, const DateShiftRow& row, const DateShiftOffset& offset,
+                             const DateShiftTargets& targets);
 
 }  // namespace quorvel

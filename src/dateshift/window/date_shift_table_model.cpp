@@ -17,7 +17,7 @@ void DateShiftTableModel::setPreview(const DateShiftOffset& offset, const DateSh
     offset_ = offset;
     targets_ = targets;
     // Selection and scroll position stay; only the painted cells are asked again.
-    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 int DateShiftTableModel::rowCount(const QModelIndex& parent) const {
@@ -29,10 +29,17 @@ int DateShiftTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DateShiftTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= rowCount() ||
+        index.column() >= columnCount())
         return {};
     const auto& row = rows_[static_cast<std::size_t>(index.row())];
-    return QString::fromStdString(cellText(dateShiftColumns[static_cast<std::size_t>(index.column())].id, row, offset_, targets_));
+    const std::string_view id = dateShiftColumns[static_cast<std::size_t>(index.column())].id;
+    // A new date that cannot be written says why.
+    if (role == Qt::ToolTipRole) {
+        const std::string_view warning = cellWarning(id, row, offset_, targets_);
+        return warning.empty() ? QVariant() : QVariant(fromView(warning));
+    }
+    return QString::fromStdString(cellText(id, row, offset_, targets_));
 }
 
 QVariant DateShiftTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -108,6 +108,43 @@ TEST_F(DateShiftWindowTest, EachCheckboxEmptiesOnlyItsOwnNewColumn) {
     EXPECT_EQ(status(), "2 files — live preview +1d 0h 0m → Embedded, Created, Modified, Accessed");
 }
 
+// A new date that cannot be written is marked where it shows, and its tooltip says why.
+TEST_F(DateShiftWindowTest, NewDatesThatCannotBeWrittenAreMarkedAndSayWhy) {
+    const std::string movie = folder / "clip.mp4";
+    ASSERT_TRUE(makeMovie(movie, "-metadata creation_time=2024-03-15T13:30:00Z"));
+    ASSERT_TRUE(setDates(movie, oldModified, oldModified));
+    const std::string plain = makeFile("plain.txt");
+    controller->importPaths({movie, plain});
+    const auto tooltip = [&](int row, std::string_view id) {
+        for (std::size_t column = 0; column < dateShiftColumns.size(); ++column) {
+            if (dateShiftColumns[column].id == id)
+                return table()->index(row, static_cast<int>(column)).data(Qt::ToolTipRole).toString();
+        }
+        return QString();
+    };
+    const QString marker = QString::fromUtf8(unstorableMarker.data(), static_cast<qsizetype>(unstorableMarker.size()));
+
+    type("daysField", "1");
+    EXPECT_EQ(cell(0, "finderNew"), "2024-03-16 14:30 (Content created)");
+    for (const char* id : {"finderNew", "createdNew", "modifiedNew"}) EXPECT_EQ(tooltip(0, id), "") << id;
+
+    type("daysField", "-99999");
+    const std::int64_t shift = -99999LL * 86400;
+    EXPECT_EQ(cell(0, "finderNew"), marker + QString::fromStdString(DateShiftEngine::stamp({BerlinTime::utc(2024, 3, 15, 13, 30, 0) + shift, 0})) + " (Content created)");
+    EXPECT_EQ(tooltip(0, "finderNew"), "movie header cannot hold dates before 1904 or after 2040");
+    EXPECT_EQ(cell(1, "finderNew"), "(no date)");
+    EXPECT_EQ(tooltip(1, "finderNew"), "");
+    // Where the file system can store 1750 (tmpfs, btrfs) there is nothing to say.
+    const bool storable = DateShiftEngine::readDateLimits(plain).fileSystem.holds(oldModified.plusSeconds(shift));
+    const QString newModified = QString::fromStdString(DateShiftEngine::stamp(oldModified.plusSeconds(shift)));
+    EXPECT_EQ(cell(1, "modifiedNew"), storable ? newModified : marker + newModified);
+    EXPECT_EQ(tooltip(1, "modifiedNew"), storable ? "" : "date outside what this file system can store");
+
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    EXPECT_EQ(cell(0, "finderNew"), "");
+    EXPECT_EQ(tooltip(0, "finderNew"), "");
+}
+
 TEST_F(DateShiftWindowTest, OffsetFieldsAdmitOnlyWholeNumbersWithinTheirLimits) {
     auto* days = find<QLineEdit>("daysField");
     EXPECT_EQ(days->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
