@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -130,6 +132,7 @@ void DateShiftWindowController::refresh() {
     runBusy(QStringLiteral("Reading file dates…"), files_.size(),
             [&](const ProgressReport& progress) { rows = readRows(files_, progress); });
     model_->setRows(std::move(rows));
+    updateCreatedBox();
     countLabel_->setText(text(DateShiftTexts::count(files_.size())));
     const std::size_t unreadable = files_.size() - model_->rows().size();
     if (unreadable > 0) {
@@ -141,6 +144,16 @@ void DateShiftWindowController::refresh() {
 
 void DateShiftWindowController::updateStatus() {
     if (!files_.empty()) setStatus(DateShiftTexts::livePreview(files_.size(), offset_, targets_));
+}
+
+void DateShiftWindowController::updateCreatedBox() {
+    const std::vector<DateShiftRow>& rows = model_->rows();
+    const bool settable = rows.empty() || std::ranges::any_of(rows, &DateShiftRow::creationSettable);
+    if (settable == createdBox_->isEnabled()) return;
+    // Unticked while it cannot apply to any file, and back to its default once it can.
+    createdBox_->setEnabled(settable);
+    createdBox_->setChecked(settable);
+    createdBox_->setToolTip(settable ? QString() : QString::fromUtf8(DateShiftTexts::creationNotSettable));
 }
 
 void DateShiftWindowController::setStatus(const std::string& status) { statusLabel_->setText(text(status)); }

@@ -69,6 +69,8 @@ private:
     void buildUI();
     void refresh();
     void updateStatus();
+    // Enables "Date created" only while some listed file's file system can set creation dates.
+    void updateCreatedBox();
     void setStatus(const std::string& text);
     void windowWillClose();
     // Runs work that the window waits for; imports that arrive meanwhile follow it.
