@@ -151,8 +151,7 @@ TEST_F(CaptureControllerTest, AFailedCaptureShowsThePermissionAlertAndFreesTheCo
     settle();
     controller.startFullScreenCapture();
     settle();
-    EXPECT_EQ(alerts, (std::vector<QString>{"Screen Recording Permission Required",
-                                            "Screen Recording Permission Required"}));
+    EXPECT_EQ(alerts, (std::vector<QString>{"Screen Capture Not Available", "Screen Capture Not Available"}));
     EXPECT_FALSE(controller.isBusy());
     EXPECT_TRUE(menus.empty());
 }
