@@ -4,6 +4,7 @@
 #include "capture/hud.h"
 #include "capture/modal_alert.h"
 #include "capture/overlay_view.h"
+#include "capture/save_panel.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
 #include "fake_capture_backend.h"
@@ -73,15 +74,15 @@ protected:
             menus.push_back(shown);
             return chosen;
         });
-        controller.setSaveChooser([this](const QString& suggested) {
-            suggestedNames << suggested;
+        SavePanel::setDialog([this](const SavePanel::Request& request) {
+            suggestedNames << request.proposedName;
             return savePath;
         });
     }
 
     void TearDown() override {
         controller.setMenuPresenter(nullptr);
-        controller.setSaveChooser(nullptr);
+        SavePanel::setDialog(nullptr);
         controller.destCancel();
         ModalAlert::setRunner(nullptr);
         ScreenCapturer::setBackend(nullptr);
@@ -192,19 +193,22 @@ TEST_F(CaptureControllerTest, SaveAsEncodesByTheNamesExtension) {
     QTemporaryDir folder;
     const QImage image = QImage(30, 20, QImage::Format_RGB32);
     struct Case {
+        const char* typed;
         const char* name;
         QByteArray magic;
     };
-    for (const Case& c : {Case{"shot.jpg", "\xff\xd8\xff"}, Case{"shot.tiff", "II*"}, Case{"shot.png", "\x89PNG"},
-                          Case{"shot.unknown", "\x89PNG"}}) {
-        savePath = folder.filePath(c.name);
+    for (const Case& c : {Case{"shot.jpg", "shot.jpg", "\xff\xd8\xff"}, Case{"shot.tiff", "shot.tiff", "II*"},
+                          Case{"shot.png", "shot.png", "\x89PNG"}, Case{"shot.unknown", "shot.unknown", "\x89PNG"},
+                          Case{"typed", "typed.png", "\x89PNG"}}) {
+        savePath = folder.filePath(c.typed);
         choice = DestinationMenu::Item::saveAs;
         controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
-        QFile written(*savePath);
+        QFile written(folder.filePath(c.name));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_TRUE(written.readAll().startsWith(c.magic)) << c.name;
         EXPECT_EQ(toastText(), QStringLiteral("Saved ") + c.name);
     }
+    EXPECT_FALSE(QFile::exists(folder.filePath("typed")));
     EXPECT_TRUE(suggestedNames.front().startsWith("Screenshot "));
     EXPECT_TRUE(suggestedNames.front().endsWith(".png"));
 

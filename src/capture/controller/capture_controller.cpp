@@ -5,6 +5,7 @@
 #include "capture/image_output.h"
 #include "capture/modal_alert.h"
 #include "capture/overlay_window_pool.h"
+#include "capture/save_panel.h"
 #include "capture/screen_capturer.h"
 #include "capture/selection_geometry.h"
 #include "capture/selection_overlay.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QTimer>
@@ -32,19 +32,6 @@ QAction* popUp(QMenu& menu, QPoint location) {
         }
     }
     return chosen;
-}
-
-std::optional<QString> runSavePanel(const QString& suggestedFileName) {
-    QFileDialog panel;
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("JPEG image (*.jpg *.jpeg)"),
-                          QStringLiteral("TIFF image (*.tif *.tiff)")});
-    panel.selectFile(suggestedFileName);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return panel.selectedFiles().constFirst();
 }
 
 constexpr std::chrono::seconds spareMemoryKeptFor(60);
@@ -68,8 +55,6 @@ CaptureController& CaptureController::shared() {
 }
 
 void CaptureController::setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
-
-void CaptureController::setSaveChooser(SaveChooser chooser) { saveChooser = std::move(chooser); }
 
 void CaptureController::startRegionCapture() {
     if (busy) {
@@ -179,7 +164,7 @@ void CaptureController::destSaveAs() {
         return;
     }
     const QString suggestedFileName = ImageOutput::defaultFileName() + QStringLiteral(".png");
-    const std::optional<QString> path = saveChooser ? saveChooser(suggestedFileName) : runSavePanel(suggestedFileName);
+    const std::optional<QString> path = SavePanel::run(nullptr, suggestedFileName);
     if (!path) {
         return;
     }
