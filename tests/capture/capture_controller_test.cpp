@@ -165,7 +165,9 @@ TEST_F(CaptureControllerTest, FullScreenCaptureTakesTheDisplayUnderThePointer) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_TRUE(menus[0].busyWhileOpen);
     EXPECT_FALSE(controller.isBusy());
-    EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{406, 794}).toPoint());
+    // At the pointer, not in a corner of the display it may be far from.
+    EXPECT_EQ(menus[0].location, QCursor::pos());
+    EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{500, 300}).toPoint());
     ASSERT_TRUE(controller.pendingResult());
     EXPECT_EQ(controller.pendingResult()->image.size(), QSize(800, 1600));
     EXPECT_EQ(controller.pendingResult()->image.pixelColor(0, 0), QColor(Qt::blue));

@@ -109,14 +109,18 @@ void CaptureController::runFullScreenCapture() {
         return;
     }
     auto& shot = std::get<DisplayShot>(outcome);
-    presentDestinationMenu({std::move(shot.image), shot.scale, shot.frame});
+    // The whole display was taken: the menu opens where the user is looking, at the pointer.
+    presentDestinationMenu({std::move(shot.image), shot.scale, shot.frame}, GlobalCoordinates::pointerLocation());
     busy = false;
 }
 
 void CaptureController::presentDestinationMenu(const CaptureResult& result) {
+    presentDestinationMenu(result, SelectionGeometry::menuLocation(result.globalRect, GlobalCoordinates::pointerLocation()));
+}
+
+void CaptureController::presentDestinationMenu(const CaptureResult& result, Point location) {
     pending = result;
     DestinationMenu menu;
-    const Point location = SelectionGeometry::menuLocation(result.globalRect, GlobalCoordinates::pointerLocation());
     const QPoint at = GlobalCoordinates::toQt(location).toPoint();
     QAction* chosen = menuPresenter ? menuPresenter(menu, at) : popUp(menu, at);
     if (chosen == nullptr) {

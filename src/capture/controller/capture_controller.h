@@ -31,6 +31,8 @@ public:
 
     // Keeps `result` as the one the menu is about and pops the menu up at it.
     void presentDestinationMenu(const CaptureResult& result);
+    // The same, at `location` (global coordinates).
+    void presentDestinationMenu(const CaptureResult& result, Point location);
 
     void destCopy();
     void destDesktop();
