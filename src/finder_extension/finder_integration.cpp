@@ -270,7 +270,7 @@ std::optional<std::string> FinderIntegration::installForUser(FileManager manager
     return std::nullopt;
 }
 
-bool FinderIntegration::offersUserInstall(const FileManagerState& state) const {
+bool FinderIntegration::offersUserInstall(const FileManagerState& state) {
     return !(state.manager == FileManager::nautilus && state.installedSystemWide);
 }
 

@@ -65,7 +65,7 @@ public:
     std::optional<std::string> removeForUser(FileManager manager) const;
     // Whether the dialog offers to install the user-level files: not for GNOME Files while the module,
     // which already adds the items, is installed.
-    bool offersUserInstall(const FileManagerState& state) const;
+    static bool offersUserInstall(const FileManagerState& state);
     // Removes the user's Nautilus scripts while the module is installed: both would add the items.
     std::optional<std::string> removeRedundantFiles() const;
 

@@ -11,9 +11,9 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -200,11 +200,12 @@ void DateShiftWindowController::buildUI() {
         connect(shortcut, &QShortcut::activated, applyButton_, &QPushButton::click);
     }
 
-    // Wide enough to show every column whole, where the screen allows.
+    // Wide enough to show every column whole, where the screen has the room.
     const int tableWidth = table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
                            table_->verticalScrollBar()->sizeHint().width();
-    int width = std::max(contentSize.width(), tableWidth + 2 * margin);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, std::max(contentSize.width(), screen->availableGeometry().width()));
+    int width = tableWidth + 2 * margin;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+    width = std::max(width, contentSize.width());
     const int menuHeight = window_->menuWidget() != nullptr ? window_->menuWidget()->sizeHint().height() : 0;
     window_->resize(width, contentSize.height() + menuHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
