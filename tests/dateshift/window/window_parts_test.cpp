@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,6 +14,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
 
@@ -79,7 +82,8 @@ TEST_F(DateShiftWindowTest, BuiltWithTheColumnsControlsAndStartingStates) {
     EXPECT_EQ(find<QPushButton>("applyButton")->text(), "Apply offset");
 }
 
-// The widest cell texts fit their columns, and every column fits the window as it first opens.
+// The widest cell texts fit their columns, and the window opens wide enough to show every column,
+// as far as the screen has the room.
 TEST_F(DateShiftWindowTest, EveryColumnHasRoomForItsWholeTextAtTheDefaultSize) {
     controller->showWindow();
     auto* table = find<QTableView>("table");
@@ -87,7 +91,11 @@ TEST_F(DateShiftWindowTest, EveryColumnHasRoomForItsWholeTextAtTheDefaultSize) {
     const QString longest[] = {"", "2024-03-15 14:30 (Content created)", "2024-03-15 14:30 (Content created)",
                                "2023-11-14 23:13", "(can't change)", "2023-11-14 23:13", "2023-11-14 23:13"};
     for (int column = 1; column < 7; ++column) EXPECT_GE(table->columnWidth(column), cells->widthFor(longest[column])) << column;
-    EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
+
+    const int allColumns = table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width() + 2 * 16;
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_EQ(controller->window()->centralWidget()->width(), std::max(980, std::min(allColumns, screen)));
 }
 
 TEST_F(DateShiftWindowTest, ACellCutShortShowsItsWholeTextAsATooltip) {
