@@ -1,5 +1,6 @@
 #include "dateshift/window/date_shift_cell_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
