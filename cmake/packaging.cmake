@@ -12,6 +12,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Shared-library dependencies are read off the binaries; what is loaded at run time is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The platform themes give Save As the desktop's own file dialog: GTK's on GNOME, Cinnamon, MATE and
+# Xfce, the portal's file chooser where QT_QPA_PLATFORMTHEME=xdgdesktopportal or in a sandbox.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins")
+    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-gtk-platformtheme")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme")
 include(CPack)

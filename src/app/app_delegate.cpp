@@ -135,9 +135,6 @@ void AppDelegate::openImage() {
     }
 }
 
-// An X11 session has no screen-recording permission and no settings page for one.
-void AppDelegate::openPermissions() {}
-
 bool AppDelegate::respondsTo(MenuAction action) const {
     return action == MenuAction::newCapture || action == MenuAction::newDateShift;
 }

@@ -46,7 +46,6 @@ public:
     void openImage();
     void openDateShift();
     void manageFinderMenu();
-    void openPermissions();
     void quit();
 
     bool respondsTo(MenuAction action) const override;

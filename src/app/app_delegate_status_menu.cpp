@@ -37,17 +37,18 @@ void AppDelegate::setupStatusItem() {
     add(QStringLiteral("Date Shift…"), &AppDelegate::openDateShift);
     menu.addSeparator();
     if (environment.finderExtensionEnabled()) {
-        menu.addAction(QStringLiteral("Finder Right-Click Menu: On"))->setEnabled(false);
+        menu.addAction(QStringLiteral("File Manager Right-Click Menu: On"))->setEnabled(false);
     } else {
-        add(QStringLiteral("Enable Finder Right-Click Menu…"), &AppDelegate::manageFinderMenu);
+        add(QStringLiteral("Enable File Manager Right-Click Menu…"), &AppDelegate::manageFinderMenu);
     }
-    add(QStringLiteral("Manage Finder Extension…"), &AppDelegate::manageFinderMenu);
+    add(QStringLiteral("Manage File Manager Menus…"), &AppDelegate::manageFinderMenu);
     menu.addSeparator();
     const QString shortcut = keys.printScreenAvailable()
                                  ? QStringLiteral("Shortcut: Print Screen (F13)  ·  ⌃⇧⌘4")
                                  : QStringLiteral("Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app");
     menu.addAction(shortcut)->setEnabled(false);
-    add(QStringLiteral("Screen Recording Permission…"), &AppDelegate::openPermissions);
+    // No row for a screen-recording permission: an X11 session has none, and this build captures
+    // only through X11.
     menu.addSeparator();
     add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 

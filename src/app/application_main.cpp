@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/desktop_environment.h"
 #include "app/single_instance.h"
+#include "finder_extension/finder_integration.h"
 #include "platform/app_activation.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int runApplication(const std::vector<std::string>& arguments) {
         }
     }
 
+    // Nautilus scripts installed before the package brought the module would double its items.
+    (void)FinderIntegration::forThisUser().removeRedundantFiles();
     // A tray utility: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     AppActivation::setPolicy(ActivationPolicy::accessory);

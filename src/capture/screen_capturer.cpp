@@ -14,7 +14,7 @@ namespace quorvel {
 QString errorDescription(ScreenCaptureError error) {
     switch (error) {
     case ScreenCaptureError::noPermission:
-        return QStringLiteral("Quorvel needs Screen Recording permission to capture the screen.");
+        return QStringLiteral("Quorvel has no access to the screen in this session.");
     case ScreenCaptureError::noDisplays:
         return QStringLiteral("No displays were available to capture.");
     }
@@ -100,23 +100,14 @@ void presentPermissionAlert() {
         presentTranslocationAlert();
         return;
     }
-    const int choice = ModalAlert::run(
-        {QStringLiteral("Screen Recording Permission Required"),
-         QStringLiteral("Quorvel can't capture the screen yet.\n\n"
-                        "Open System Settings \u203a Privacy & Security \u203a Screen & System Audio Recording "
-                        "and enable Quorvel, then try again.\n\n"
-                        "If it is already switched on there, macOS is holding a stale permission from an "
-                        "earlier build and the switch won't do anything. Reset it, then open the app again to "
-                        "get a fresh prompt."),
-         {QStringLiteral("Open System Settings"), QStringLiteral("Reset Permission & Quit"),
-          QStringLiteral("Cancel")}});
-    // There are no system settings to open for screen access on Linux.
-    if (choice == 1) {
-        resetPermissionAndQuit();
-    }
+    // Capture goes through X11; there is no permission to grant or reset, only a session to choose.
+    ModalAlert::run({QStringLiteral("Screen Capture Not Available"),
+                     QStringLiteral("Quorvel can't capture the screen yet.\n\n"
+                                    "It reads the screen through X11, which this session does not give it (a Wayland "
+                                    "session, for example). Log out, choose an X11 session such as \u201cGNOME on "
+                                    "Xorg\u201d on the login screen, then try again."),
+                     {QStringLiteral("OK")}});
 }
-
-void resetPermissionAndQuit() { QCoreApplication::quit(); }
 
 void presentTranslocationAlert() {
     const int choice = ModalAlert::run(

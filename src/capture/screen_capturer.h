@@ -57,8 +57,6 @@ CaptureOutcome<DisplayShot> captureDisplay(Point point);
 // What the user sees when capturing failed, or the translocation alert when the executable runs
 // from a translocated copy.
 void presentPermissionAlert();
-// Quits; there is no permission store to reset on Linux.
-void resetPermissionAndQuit();
 void presentTranslocationAlert();
 
 // Whether the executable runs from a translocated copy ("/AppTranslocation/" in its path).

@@ -175,7 +175,18 @@ bool isOnPath(std::string_view program, const std::string& searchPath) {
     return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) { return isExecutableFile(joined(folder, program)); });
 }
 
+// The running program's own file, as the kernel knows it; empty when it cannot say.
+std::string runningProgramPath() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
+}
+
 }  // namespace
+
+std::string finderCommandBeside(std::string_view programPath) {
+    return (fs::path(programPath).parent_path() / "quorvel-finder").string();
+}
 
 FinderIntegrationPlaces FinderIntegrationPlaces::forThisUser() {
     const char* path = std::getenv("PATH");
@@ -186,7 +197,7 @@ FinderIntegrationPlaces FinderIntegrationPlaces::forThisUser() {
         .configDirs = splitList(std::getenv("XDG_CONFIG_DIRS"), "/etc/xdg"),
         .nautilusExtensionDir = QUORVEL_NAUTILUS_EXTENSION_DIR,
         .searchPath = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin",
-        .finderCommand = QUORVEL_FINDER_COMMAND,
+        .finderCommand = finderCommandBeside(runningProgramPath()),
     };
 }
 
@@ -257,6 +268,16 @@ std::optional<std::string> FinderIntegration::installForUser(FileManager manager
         if (auto error = writeFile(joined(places_.dataHome, file.relativePath), filled(file.content, *command), file.executable)) return error;
     }
     return std::nullopt;
+}
+
+bool FinderIntegration::offersUserInstall(const FileManagerState& state) {
+    return !(state.manager == FileManager::nautilus && state.installedSystemWide);
+}
+
+std::optional<std::string> FinderIntegration::removeRedundantFiles() const {
+    const FileManagerState nautilus = stateOf(FileManager::nautilus);
+    if (offersUserInstall(nautilus)) return std::nullopt;
+    return removeForUser(FileManager::nautilus);
 }
 
 std::optional<std::string> FinderIntegration::removeForUser(FileManager manager) const {

@@ -39,9 +39,13 @@ struct FinderIntegrationPlaces {
     std::string searchPath;
     std::string finderCommand;
 
-    // The current user's folders from the environment, the installed quorvel-finder.
+    // The current user's folders from the environment, and the quorvel-finder of the running program.
     static FinderIntegrationPlaces forThisUser();
 };
+
+// The quorvel-finder that belongs to the program at `programPath`: the one in its folder, where both
+// the build tree and an installed prefix put it.
+std::string finderCommandBeside(std::string_view programPath);
 
 // The application's view of the file-manager extension: whether it is on, and installing or
 // removing the user-level action files. The system-wide module is the package's business.
@@ -59,6 +63,11 @@ public:
     // Each returns a message for the user on failure, none on success.
     std::optional<std::string> installForUser(FileManager manager) const;
     std::optional<std::string> removeForUser(FileManager manager) const;
+    // Whether the dialog offers to install the user-level files: not for GNOME Files while the module,
+    // which already adds the items, is installed.
+    static bool offersUserInstall(const FileManagerState& state);
+    // Removes the user's Nautilus scripts while the module is installed: both would add the items.
+    std::optional<std::string> removeRedundantFiles() const;
 
 private:
     FileManagerState stateOf(FileManager manager) const;

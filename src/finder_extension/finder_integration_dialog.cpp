@@ -11,13 +11,15 @@
 namespace quorvel {
 namespace {
 
+// Always of Quorvel's menu entries: a file manager listed here is installed.
 QString describe(const FileManagerState& state) {
-    if (state.installedForUser && state.installedSystemWide) return QStringLiteral("Installed for you and for all users");
-    if (state.installedForUser) return QStringLiteral("Installed for you");
+    if (state.installedForUser && state.installedSystemWide) return QStringLiteral("Menu entries installed for you and for all users");
+    if (state.installedForUser) return QStringLiteral("Menu entries installed for you");
     if (state.installedSystemWide) {
-        return state.manager == FileManager::nautilus ? QStringLiteral("Module installed for all users") : QStringLiteral("Installed for all users");
+        return state.manager == FileManager::nautilus ? QStringLiteral("Module installed for all users")
+                                                      : QStringLiteral("Menu entries installed for all users");
     }
-    return QStringLiteral("Not installed");
+    return QStringLiteral("Menu entries not installed");
 }
 
 }  // namespace
@@ -44,16 +46,21 @@ void FinderIntegrationDialog::showStates() {
     }
     table_ = new QWidget(this);
     auto* grid = new QGridLayout(table_);
+    // Scripts left over from before the module was installed would double its items. Should they
+    // resist removal, the row below still says they are there.
+    (void)integration_.removeRedundantFiles();
     int row = 0;
     for (const FileManagerState& state : integration_.fileManagers()) {
         if (!state.found) continue;
         grid->addWidget(new QLabel(QString::fromStdString(state.name), table_), row, 0);
         grid->addWidget(new QLabel(describe(state), table_), row, 1);
-        auto* button = new QPushButton(state.installedForUser ? QStringLiteral("Remove for Me") : QStringLiteral("Install for Me"), table_);
-        button->setObjectName(QString::fromStdString(state.program));
-        const bool install = !state.installedForUser;
-        connect(button, &QPushButton::clicked, this, [this, manager = state.manager, install] { change(manager, install); });
-        grid->addWidget(button, row, 2);
+        if (integration_.offersUserInstall(state)) {
+            auto* button = new QPushButton(state.installedForUser ? QStringLiteral("Remove for Me") : QStringLiteral("Install for Me"), table_);
+            button->setObjectName(QString::fromStdString(state.program));
+            const bool install = !state.installedForUser;
+            connect(button, &QPushButton::clicked, this, [this, manager = state.manager, install] { change(manager, install); });
+            grid->addWidget(button, row, 2);
+        }
         ++row;
     }
     if (row == 0) {

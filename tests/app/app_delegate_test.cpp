@@ -120,18 +120,18 @@ std::vector<Row> rowsOf(const AppDelegate& delegate) {
     return rows;
 }
 
-TEST_F(AppDelegateTest, StatusMenuShowsTheThirteenRowsWithTheStateAtLaunch) {
+TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
     for (const bool extensionOn : {false, true}) {
         env.extensionEnabled = extensionOn;
         delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{105});
         const std::vector<Row> rows = rowsOf(*delegate);
         const std::vector<QString> expected = {
             "Capture Region…", "Capture Full Screen", "Open Image in Editor…", "—", "Date Shift…", "—",
-            extensionOn ? "Finder Right-Click Menu: On" : "Enable Finder Right-Click Menu…",
-            "Manage Finder Extension…", "—",
+            extensionOn ? "File Manager Right-Click Menu: On" : "Enable File Manager Right-Click Menu…",
+            "Manage File Manager Menus…", "—",
             extensionOn ? "Shortcut: Print Screen (F13)  ·  ⌃⇧⌘4"
                         : "Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app",
-            "Screen Recording Permission…", "—", "Quit Quorvel"};
+            "—", "Quit Quorvel"};
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].text, expected[i]) << i;
@@ -146,12 +146,12 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     delegate = launch();
     env.log.clear();
     const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
-    for (const int row : {0, 1, 2, 4, 6, 7, 10, 12}) {
+    for (const int row : {0, 1, 2, 4, 6, 7, 11}) {
         rows[row]->trigger();
     }
     EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "chooseImage", "beep", "showWindow",
                             "finderManagement", "finderManagement", "quit"}));
-    EXPECT_EQ(rows[12]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(rows[11]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 }  // namespace

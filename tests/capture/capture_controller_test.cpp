@@ -4,6 +4,7 @@
 #include "capture/hud.h"
 #include "capture/modal_alert.h"
 #include "capture/overlay_view.h"
+#include "capture/save_panel.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
 #include "fake_capture_backend.h"
@@ -73,15 +74,15 @@ protected:
             menus.push_back(shown);
             return chosen;
         });
-        controller.setSaveChooser([this](const QString& suggested) {
-            suggestedNames << suggested;
+        SavePanel::setDialog([this](const SavePanel::Request& request) {
+            suggestedNames << request.proposedName;
             return savePath;
         });
     }
 
     void TearDown() override {
         controller.setMenuPresenter(nullptr);
-        controller.setSaveChooser(nullptr);
+        SavePanel::setDialog(nullptr);
         controller.destCancel();
         ModalAlert::setRunner(nullptr);
         ScreenCapturer::setBackend(nullptr);
@@ -151,8 +152,7 @@ TEST_F(CaptureControllerTest, AFailedCaptureShowsThePermissionAlertAndFreesTheCo
     settle();
     controller.startFullScreenCapture();
     settle();
-    EXPECT_EQ(alerts, (std::vector<QString>{"Screen Recording Permission Required",
-                                            "Screen Recording Permission Required"}));
+    EXPECT_EQ(alerts, (std::vector<QString>{"Screen Capture Not Available", "Screen Capture Not Available"}));
     EXPECT_FALSE(controller.isBusy());
     EXPECT_TRUE(menus.empty());
 }
@@ -165,7 +165,9 @@ TEST_F(CaptureControllerTest, FullScreenCaptureTakesTheDisplayUnderThePointer) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_TRUE(menus[0].busyWhileOpen);
     EXPECT_FALSE(controller.isBusy());
-    EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{406, 794}).toPoint());
+    // At the pointer, not in a corner of the display it may be far from.
+    EXPECT_EQ(menus[0].location, QCursor::pos());
+    EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{500, 300}).toPoint());
     ASSERT_TRUE(controller.pendingResult());
     EXPECT_EQ(controller.pendingResult()->image.size(), QSize(800, 1600));
     EXPECT_EQ(controller.pendingResult()->image.pixelColor(0, 0), QColor(Qt::blue));
@@ -193,19 +195,22 @@ TEST_F(CaptureControllerTest, SaveAsEncodesByTheNamesExtension) {
     QTemporaryDir folder;
     const QImage image = QImage(30, 20, QImage::Format_RGB32);
     struct Case {
+        const char* typed;
         const char* name;
         QByteArray magic;
     };
-    for (const Case& c : {Case{"shot.jpg", "\xff\xd8\xff"}, Case{"shot.tiff", "II*"}, Case{"shot.png", "\x89PNG"},
-                          Case{"shot.unknown", "\x89PNG"}}) {
-        savePath = folder.filePath(c.name);
+    for (const Case& c : {Case{"shot.jpg", "shot.jpg", "\xff\xd8\xff"}, Case{"shot.tiff", "shot.tiff", "II*"},
+                          Case{"shot.png", "shot.png", "\x89PNG"}, Case{"shot.unknown", "shot.unknown", "\x89PNG"},
+                          Case{"typed", "typed.png", "\x89PNG"}}) {
+        savePath = folder.filePath(c.typed);
         choice = DestinationMenu::Item::saveAs;
         controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
-        QFile written(*savePath);
+        QFile written(folder.filePath(c.name));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_TRUE(written.readAll().startsWith(c.magic)) << c.name;
         EXPECT_EQ(toastText(), QStringLiteral("Saved ") + c.name);
     }
+    EXPECT_FALSE(QFile::exists(folder.filePath("typed")));
     EXPECT_TRUE(suggestedNames.front().startsWith("Screenshot "));
     EXPECT_TRUE(suggestedNames.front().endsWith(".png"));
 

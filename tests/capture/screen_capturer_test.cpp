@@ -82,7 +82,7 @@ TEST_F(ScreenCapturerTest, Failures) {
         EXPECT_EQ(std::get<ScreenCaptureError>(single), c.expected) << c.name;
     }
     EXPECT_EQ(errorDescription(ScreenCaptureError::noPermission),
-              "Quorvel needs Screen Recording permission to capture the screen.");
+              "Quorvel has no access to the screen in this session.");
     EXPECT_EQ(errorDescription(ScreenCaptureError::noDisplays), "No displays were available to capture.");
 }
 
@@ -124,13 +124,12 @@ TEST_F(ScreenCapturerTest, PermissionAlertTextsAndButtons) {
     });
     ScreenCapturer::presentPermissionAlert();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, "Screen Recording Permission Required");
-    EXPECT_EQ(shown[0].informative,
-              "Quorvel can't capture the screen yet.\n\nOpen System Settings \u203a Privacy & Security \u203a Screen "
-              "& System Audio Recording and enable Quorvel, then try again.\n\nIf it is already switched on there, "
-              "macOS is holding a stale permission from an earlier build and the switch won't do anything. Reset it, "
-              "then open the app again to get a fresh prompt.");
-    EXPECT_EQ(shown[0].buttons, QStringList({"Open System Settings", "Reset Permission & Quit", "Cancel"}));
+    // The Linux truth: no permission to grant, a session to choose; one button, no Mac settings.
+    EXPECT_EQ(shown[0].message, "Screen Capture Not Available");
+    EXPECT_TRUE(shown[0].informative.startsWith("Quorvel can't capture the screen yet.\n\n"));
+    EXPECT_TRUE(shown[0].informative.contains("X11 session"));
+    EXPECT_FALSE(shown[0].informative.contains("System Settings"));
+    EXPECT_EQ(shown[0].buttons, QStringList({"OK"}));
 
     ScreenCapturer::presentTranslocationAlert();
     ASSERT_EQ(shown.size(), 2u);

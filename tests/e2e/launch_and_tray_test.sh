@@ -70,7 +70,7 @@ wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
 
 step "tray: Manage File Manager Menus…"
-choose_in_tray Up Up Up
+choose_in_tray Up Up
 wait_for "the file manager dialog" has_window_named '^File Manager Menus$'
 close_window '^File Manager Menus$'
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -110,6 +112,46 @@ TEST_F(FinderIntegrationTest, InstalledNautilusScriptPassesEveryNameAsItsOwnArgu
     std::vector<std::string> expected = {"change-date"};
     expected.insert(expected.end(), names.begin(), names.end());
     EXPECT_EQ(finder_test::splitAtNul(readFile(scratch / "record").value_or("")), expected);
+}
+
+// Thunar offers an action for two or more selected files only when its command takes a list of
+// them; "Take Screenshot" ignores what it is given but must show for any selection.
+TEST_F(FinderIntegrationTest, ThunarOffersBothActionsForAnySelection) {
+    ASSERT_EQ(integration().installForUser(FileManager::thunar), std::nullopt);
+    const std::string installed = readFile(userUcaFile()).value_or("");
+    for (const std::string id : {"quorvel-change-date", "quorvel-take-screenshot"}) {
+        const auto at = installed.find("<unique-id>" + id + "</unique-id>");
+        ASSERT_NE(at, std::string::npos) << id;
+        const auto commandStart = installed.find("<command>", at);
+        const std::string commandLine = installed.substr(commandStart, installed.find("</command>", at) - commandStart);
+        const bool takesList = std::ranges::any_of(std::vector<std::string>{"%F", "%N", "%D", "%U"},
+                                                   [&](const std::string& code) { return commandLine.find(code) != std::string::npos; });
+        EXPECT_TRUE(takesList) << commandLine;
+    }
+}
+
+TEST_F(FinderIntegrationTest, ActionsCallTheQuorvelFinderBesideTheRunningProgram) {
+    // The build tree keeps the two programs together, as an installed prefix does (checked by the
+    // desktop integration test).
+    EXPECT_EQ(finderCommandBeside(QUORVEL_APP_PROGRAM), QUORVEL_FINDER_PROGRAM);
+    EXPECT_EQ(finderCommandBeside("/usr/bin/quorvel"), "/usr/bin/quorvel-finder");
+    EXPECT_EQ(FinderIntegrationPlaces::forThisUser().finderCommand,
+              (std::filesystem::canonical("/proc/self/exe").parent_path() / "quorvel-finder").string());
+}
+
+TEST_F(FinderIntegrationTest, NautilusScriptsAreOfferedOnlyWithoutTheModuleAndGoWhenItComes) {
+    putOnPath("nautilus");
+    EXPECT_TRUE(integration().offersUserInstall(state(FileManager::nautilus)));
+    ASSERT_EQ(integration().installForUser(FileManager::nautilus), std::nullopt);
+    ASSERT_EQ(integration().removeRedundantFiles(), std::nullopt);
+    EXPECT_TRUE(state(FileManager::nautilus).installedForUser) << "no module: the scripts are the only way";
+
+    writeFile(scratch / "nautilus-extensions/libquorvel-nautilus.so", "");
+    EXPECT_FALSE(integration().offersUserInstall(state(FileManager::nautilus)));
+    ASSERT_EQ(integration().removeRedundantFiles(), std::nullopt);
+    EXPECT_FALSE(state(FileManager::nautilus).installedForUser);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "home/.local/share/nautilus/scripts/Take Screenshot"));
+    EXPECT_TRUE(integration().offersUserInstall(state(FileManager::dolphin)));
 }
 
 TEST_F(FinderIntegrationTest, CountsOnlyFileManagersFoundOnThisMachine) {

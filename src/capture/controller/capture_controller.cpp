@@ -5,6 +5,7 @@
 #include "capture/image_output.h"
 #include "capture/modal_alert.h"
 #include "capture/overlay_window_pool.h"
+#include "capture/save_panel.h"
 #include "capture/screen_capturer.h"
 #include "capture/selection_geometry.h"
 #include "capture/selection_overlay.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QTimer>
@@ -32,19 +32,6 @@ QAction* popUp(QMenu& menu, QPoint location) {
         }
     }
     return chosen;
-}
-
-std::optional<QString> runSavePanel(const QString& suggestedFileName) {
-    QFileDialog panel;
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("JPEG image (*.jpg *.jpeg)"),
-                          QStringLiteral("TIFF image (*.tif *.tiff)")});
-    panel.selectFile(suggestedFileName);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return panel.selectedFiles().constFirst();
 }
 
 constexpr std::chrono::seconds spareMemoryKeptFor(60);
@@ -68,8 +55,6 @@ CaptureController& CaptureController::shared() {
 }
 
 void CaptureController::setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
-
-void CaptureController::setSaveChooser(SaveChooser chooser) { saveChooser = std::move(chooser); }
 
 void CaptureController::startRegionCapture() {
     if (busy) {
@@ -124,14 +109,18 @@ void CaptureController::runFullScreenCapture() {
         return;
     }
     auto& shot = std::get<DisplayShot>(outcome);
-    presentDestinationMenu({std::move(shot.image), shot.scale, shot.frame});
+    // The whole display was taken: the menu opens where the user is looking, at the pointer.
+    presentDestinationMenu({std::move(shot.image), shot.scale, shot.frame}, GlobalCoordinates::pointerLocation());
     busy = false;
 }
 
 void CaptureController::presentDestinationMenu(const CaptureResult& result) {
+    presentDestinationMenu(result, SelectionGeometry::menuLocation(result.globalRect, GlobalCoordinates::pointerLocation()));
+}
+
+void CaptureController::presentDestinationMenu(const CaptureResult& result, Point location) {
     pending = result;
     DestinationMenu menu;
-    const Point location = SelectionGeometry::menuLocation(result.globalRect, GlobalCoordinates::pointerLocation());
     const QPoint at = GlobalCoordinates::toQt(location).toPoint();
     QAction* chosen = menuPresenter ? menuPresenter(menu, at) : popUp(menu, at);
     if (chosen == nullptr) {
@@ -179,7 +168,7 @@ void CaptureController::destSaveAs() {
         return;
     }
     const QString suggestedFileName = ImageOutput::defaultFileName() + QStringLiteral(".png");
-    const std::optional<QString> path = saveChooser ? saveChooser(suggestedFileName) : runSavePanel(suggestedFileName);
+    const std::optional<QString> path = SavePanel::run(nullptr, suggestedFileName);
     if (!path) {
         return;
     }

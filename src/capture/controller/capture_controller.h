@@ -31,6 +31,8 @@ public:
 
     // Keeps `result` as the one the menu is about and pops the menu up at it.
     void presentDestinationMenu(const CaptureResult& result);
+    // The same, at `location` (global coordinates).
+    void presentDestinationMenu(const CaptureResult& result, Point location);
 
     void destCopy();
     void destDesktop();
@@ -46,13 +48,11 @@ public:
     // once the program has captured nothing for a while.
     static void releaseSpareMemory();
 
-    // The modal steps, replaceable so that tests can answer them. The menu presenter shows the menu at
-    // a point in Qt's global coordinates and returns the action chosen, or null when dismissed; the
-    // save chooser returns a path, or none when cancelled.
+    // The menu, replaceable so that tests can answer it: the presenter shows the menu at a point in
+    // Qt's global coordinates and returns the action chosen, or null when dismissed. (The save dialog
+    // is SavePanel's.)
     using MenuPresenter = std::function<QAction*(QMenu& menu, QPoint location)>;
-    using SaveChooser = std::function<std::optional<QString>(const QString& suggestedFileName)>;
     void setMenuPresenter(MenuPresenter presenter);
-    void setSaveChooser(SaveChooser chooser);
 
 private:
     CaptureController();
@@ -69,7 +69,6 @@ private:
     bool busy = false;
     std::optional<CaptureResult> pending;
     MenuPresenter menuPresenter;
-    SaveChooser saveChooser;
 };
 
 }  // namespace quorvel

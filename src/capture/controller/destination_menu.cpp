@@ -1,9 +1,9 @@
 #include "capture/controller/destination_menu.h"
 
-#include <QApplication>
+#include "editor/window/symbol_icon.h"
+
 #include <QIcon>
 #include <QKeyEvent>
-#include <QStyle>
 
 #include <array>
 
@@ -14,18 +14,22 @@ struct Entry {
     DestinationMenu::Item item;
     const char* title;
     Qt::Key key;
+    // The icon theme's standard icon, and our own symbol where the theme has none.
     const char* themeIcon;
-    QStyle::StandardPixmap fallbackIcon;
+    const char* symbol;
 };
 
 // In the order shown; a separator comes before Cancel.
 const std::array<Entry, 5> entries{{
-    {DestinationMenu::Item::copy, "Copy to Clipboard", Qt::Key_C, "edit-copy", QStyle::SP_FileDialogContentsView},
-    {DestinationMenu::Item::desktop, "Save to Desktop", Qt::Key_D, "user-desktop", QStyle::SP_DesktopIcon},
-    {DestinationMenu::Item::saveAs, "Save As\u2026", Qt::Key_S, "document-save-as", QStyle::SP_DialogSaveButton},
-    {DestinationMenu::Item::editor, "Open in Editor", Qt::Key_E, "document-edit", QStyle::SP_FileDialogDetailedView},
-    {DestinationMenu::Item::cancel, "Cancel", Qt::Key_unknown, "window-close", QStyle::SP_DialogCancelButton},
+    {DestinationMenu::Item::copy, "Copy to Clipboard", Qt::Key_C, "edit-copy", "copy-image"},
+    {DestinationMenu::Item::desktop, "Save to Desktop", Qt::Key_D, "user-desktop", "desktop"},
+    {DestinationMenu::Item::saveAs, "Save As\u2026", Qt::Key_S, "document-save-as", "save"},
+    {DestinationMenu::Item::editor, "Open in Editor", Qt::Key_E, "image-x-generic", "open-in-editor"},
+    {DestinationMenu::Item::cancel, "Cancel", Qt::Key_unknown, "window-close", "cancel"},
 }};
+
+// Menu icons are drawn at the small icon size; the symbols are vector drawings, sharp at any scale.
+constexpr QSize symbolSize{16, 16};
 
 }  // namespace
 
@@ -40,7 +44,7 @@ DestinationMenu::DestinationMenu() {
             text += QLatin1Char('\t') + QKeySequence(Qt::CTRL | entry.key).toString(QKeySequence::NativeText);
         }
         QAction* action = addAction(QIcon::fromTheme(QString::fromLatin1(entry.themeIcon),
-                                                     QApplication::style()->standardIcon(entry.fallbackIcon)),
+                                                     symbolIcon(QString::fromLatin1(entry.symbol), symbolSize)),
                                     text);
         action->setData(static_cast<int>(entry.item));
     }

@@ -1,9 +1,12 @@
 #include "dateshift/window/date_shift_cell_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace quorvel {
 namespace {
@@ -58,9 +61,22 @@ void DateShiftCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
+int DateShiftCellDelegate::widthFor(const QString& text) const { return QFontMetrics(font_).horizontalAdvance(text) + 2 * inset; }
+
 QSize DateShiftCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {widthFor(index.data(Qt::DisplayRole).toString()), option.rect.height()};
+}
+
+bool DateShiftCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
-    return {QFontMetrics(font_).horizontalAdvance(text) + 2 * inset, option.rect.height()};
+    if (widthFor(text) > option.rect.width()) {
+        QToolTip::showText(event->globalPos(), text, view, option.rect);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 }  // namespace quorvel

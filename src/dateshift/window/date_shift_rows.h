@@ -30,8 +30,8 @@ struct DateShiftColumn {
 
 inline constexpr std::array<DateShiftColumn, 7> dateShiftColumns{{
     {"file", "File", 180},
-    {"finder", "Finder Date", 170},
-    {"finderNew", "Finder (new)", 170},
+    {"finder", "Embedded Date", 170},
+    {"finderNew", "Embedded (new)", 170},
     {"created", "Created", 120},
     {"createdNew", "Created (new)", 120},
     {"modified", "Modified", 120},

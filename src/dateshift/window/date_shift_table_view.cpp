@@ -5,11 +5,25 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
 constexpr int fixedRowHeight = 22;
 constexpr int minimumColumnWidth = 80;
+
+// The longest texts a column's cells hold: a date, or a date followed by the longest kind of
+// embedded date. Digits are of equal width, so any date serves.
+QStringList longestTexts(std::string_view id) {
+    const QString date = QStringLiteral("0000-00-00 00:00");
+    if (id == "finder" || id == "finderNew") {
+        return {date + QStringLiteral(" (Date taken)"), date + QStringLiteral(" (Media created)"),
+                date + QStringLiteral(" (Content created)")};
+    }
+    if (id == "file") return {};
+    return {date, QStringLiteral("(can't change)")};
+}
 
 }  // namespace
 
@@ -33,11 +47,19 @@ DateShiftTableView::DateShiftTableView(FileDropHandler onDrop, QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
+    // Unsorted until a header is clicked.
+    horizontalHeader()->setSortIndicatorClearable(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
 }
 
 void DateShiftTableView::sizeColumns() {
-    for (std::size_t column = 0; column < dateShiftColumns.size(); ++column)
-        setColumnWidth(static_cast<int>(column), dateShiftColumns[column].width);
+    const auto* cells = static_cast<const DateShiftCellDelegate*>(itemDelegate());
+    for (std::size_t column = 0; column < dateShiftColumns.size(); ++column) {
+        int width = dateShiftColumns[column].width;
+        for (const QString& text : longestTexts(dateShiftColumns[column].id)) width = std::max(width, cells->widthFor(text));
+        setColumnWidth(static_cast<int>(column), width);
+    }
 }
 
 }  // namespace quorvel

@@ -50,8 +50,8 @@ std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset
     if (targets == DateShiftTargets{}) return "Pick at least one timestamp to change.";
     if (offset == DateShiftOffset{}) return "Offset is zero — nothing to do.";
     if (targets.embedded && !exiftoolFound) {
-        return "Embedded media dates need ExifTool inside the app bundle. Reinstall Quorvel, or uncheck that box to "
-               "shift Finder timestamps only.";
+        return "Embedded media dates need ExifTool, which is not installed. Install the libimage-exiftool-perl "
+               "package, or uncheck that box to shift file timestamps only.";
     }
     return std::nullopt;
 }
@@ -59,15 +59,15 @@ std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset
 std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool embedded) {
     std::string text = "Shift " + std::to_string(files) + " file(s) by " + offset.display() + "?";
     if (embedded) {
-        text += "\n\nEmbedded Date taken / Media created will also shift (this is what Finder Date shows for camera "
-                "photos and video).";
+        text += "\n\nEmbedded Date taken / Media created will also shift (this is the date photo and video apps show "
+                "for camera photos and video).";
     }
     return text;
 }
 
 std::string done(const DateShiftApplyResult& result) {
     std::string text = "Done: " + std::to_string(result.updated) + " updated, " + std::to_string(result.failed) +
-                       " failed. Refresh Finder if Date looks stale.";
+                       " failed. Refresh the file manager if a date looks stale.";
     if (result.creationUnchanged > 0) {
         text += " Created left unchanged on " + std::to_string(result.creationUnchanged) +
                 " file(s): their file system cannot change it.";

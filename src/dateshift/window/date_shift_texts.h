@@ -13,13 +13,15 @@ namespace quorvel::DateShiftTexts {
 inline constexpr const char* windowTitle = "Quorvel — Date Shift";
 inline constexpr const char* initialCount = "0 files — drop files here";
 inline constexpr const char* initialStatus =
-    "Finder Date for photos/video is often embedded Date taken, not Created. Check that box.";
+    "Photo and video apps date pictures by the embedded Date taken, not Created. Check that box.";
 inline constexpr const char* cleared = "Cleared.";
 inline constexpr const char* alertMessage = "Quorvel";
 inline constexpr const char* confirmMessage = "Apply offset";
 inline constexpr const char* confirmButton = "Apply";
 inline constexpr const char* cancelButton = "Cancel";
 inline constexpr const char* pickerTitle = "Select files to offset";
+inline constexpr const char* creationNotSettable =
+    "The file systems of the listed files keep no creation date that can be changed.";
 
 // "3 files — drop more here", "1 file — drop more here".
 std::string count(std::size_t files);

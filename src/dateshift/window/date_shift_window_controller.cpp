@@ -16,6 +16,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <malloc.h>
 
 namespace quorvel {
@@ -171,6 +173,7 @@ bool DateShiftWindowController::refresh(bool cancellable) {
         return false;
     }
     model_->setRows(std::move(rows));
+    updateCreatedBox();
     countLabel_->setText(text(DateShiftTexts::count(files_.size())));
     const std::size_t unreadable = files_.size() - model_->rows().size();
     if (unreadable > 0) {
@@ -183,6 +186,16 @@ bool DateShiftWindowController::refresh(bool cancellable) {
 
 void DateShiftWindowController::updateStatus() {
     if (files_.size() > 0) setStatus(DateShiftTexts::livePreview(files_.size(), offset_, targets_));
+}
+
+void DateShiftWindowController::updateCreatedBox() {
+    const std::vector<DateShiftRow>& rows = model_->rows();
+    const bool settable = rows.empty() || std::ranges::any_of(rows, &DateShiftRow::creationSettable);
+    if (settable == createdBox_->isEnabled()) return;
+    // Unticked while it cannot apply to any file, and back to its default once it can.
+    createdBox_->setEnabled(settable);
+    createdBox_->setChecked(settable);
+    createdBox_->setToolTip(settable ? QString() : QString::fromUtf8(DateShiftTexts::creationNotSettable));
 }
 
 void DateShiftWindowController::setStatus(const std::string& status) { statusLabel_->setText(text(status)); }

@@ -82,6 +82,8 @@ private:
     // is, the table stays as it was and the answer is false.
     bool refresh(bool cancellable = false);
     void updateStatus();
+    // Enables "Date created" only while some listed file's file system can set creation dates.
+    void updateCreatedBox();
     void setStatus(const std::string& text);
     void windowWillClose();
     // Runs `action` with the window busy; imports that arrive meanwhile follow it.

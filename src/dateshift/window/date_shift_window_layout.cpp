@@ -1,6 +1,7 @@
 // How the Date Shift window is put together: its controls, their starting states and layout.
 #include "app/main_menu_builder.h"
 #include "dateshift/window/date_shift_drop_view.h"
+#include "dateshift/window/date_shift_sort_proxy.h"
 #include "dateshift/window/date_shift_table_model.h"
 #include "dateshift/window/date_shift_table_view.h"
 #include "dateshift/window/date_shift_texts.h"
@@ -12,14 +13,18 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -116,7 +121,7 @@ void DateShiftWindowController::buildUI() {
     model_->setPreview(offset_, targets_);
     table_ = new DateShiftTableView(onDrop);
     table_->setObjectName(QStringLiteral("table"));
-    table_->setModel(model_);
+    table_->setModel(new DateShiftSortProxy(model_, this));
     table_->sizeColumns();
 
     // Offset box.
@@ -136,7 +141,7 @@ void DateShiftWindowController::buildUI() {
     createdBox_ = checkBox("createdBox", QStringLiteral("Date created"), targets_.created);
     modifiedBox_ = checkBox("modifiedBox", QStringLiteral("Date modified"), targets_.modified);
     accessedBox_ = checkBox("accessedBox", QStringLiteral("Date accessed"), targets_.accessed);
-    embeddedBox_ = checkBox("embeddedBox", QStringLiteral("Embedded media dates (Finder Date / Date taken)"), targets_.embedded);
+    embeddedBox_ = checkBox("embeddedBox", QStringLiteral("Embedded media dates (Date taken / Media created)"), targets_.embedded);
     auto* changeBox = new QGroupBox(QStringLiteral("Change"));
     auto* changeGrid = new QGridLayout(changeBox);
     changeGrid->setVerticalSpacing(4);
@@ -195,8 +200,14 @@ void DateShiftWindowController::buildUI() {
         connect(shortcut, &QShortcut::activated, applyButton_, &QPushButton::click);
     }
 
+    // Wide enough to show every column whole, where the screen has the room.
+    const int tableWidth = table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
+                           table_->verticalScrollBar()->sizeHint().width();
+    int width = tableWidth + 2 * margin;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+    width = std::max(width, contentSize.width());
     const int menuHeight = window_->menuWidget() != nullptr ? window_->menuWidget()->sizeHint().height() : 0;
-    window_->resize(contentSize.width(), contentSize.height() + menuHeight);
+    window_->resize(width, contentSize.height() + menuHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

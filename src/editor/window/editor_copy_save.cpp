@@ -1,12 +1,12 @@
 #include "capture/hud.h"
 #include "capture/image_output.h"
+#include "capture/save_panel.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
 #include "platform/global_coordinates.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -42,19 +42,9 @@ void EditorWindowController::saveDocument() {
 }
 
 std::optional<QString> EditorWindowController::runSavePanel() {
-    QFileDialog panel(this);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("JPEG image (*.jpg *.jpeg)"),
-                          QStringLiteral("TIFF image (*.tif *.tiff)")});
-    panel.setDefaultSuffix(QStringLiteral("png"));
-    panel.selectFile(suggested.value_or(ImageOutput::defaultFileName()) + QStringLiteral(".png"));
     raise();
     activateWindow();
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return panel.selectedFiles().constFirst();
+    return SavePanel::run(this, suggested.value_or(ImageOutput::defaultFileName()) + QStringLiteral(".png"));
 }
 
 // The chosen name's extension decides the format, whatever filter the dialog showed.

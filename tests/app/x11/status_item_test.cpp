@@ -68,10 +68,10 @@ TEST_F(StatusItemTest, TheTrayShowsTheMenuAndRowsAreChosenByKeyboard) {
     // Either button opens it; arrow keys pass over separators and the disabled rows.
     choose("3", {"Down", "Down", "Down", "Down", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
-    choose("1", {"Up", "Up", "Up", "Return"});
+    choose("1", {"Up", "Up", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"finderManagement"});
     // Buttons alternate: two left clicks this close together would make a double click.
-    choose("3", {"Up", "Up", "Up", "Up", "Return"});
+    choose("3", {"Up", "Up", "Up", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
     choose("1", {"Up", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"quit"});

@@ -28,8 +28,8 @@ TEST_F(DateShiftWindowTest, RefusesInOrderAndChangesNothing) {
         "Select or drop files first.",
         "Pick at least one timestamp to change.",
         "Offset is zero — nothing to do.",
-        "Embedded media dates need ExifTool inside the app bundle. Reinstall Quorvel, or uncheck that box to shift "
-        "Finder timestamps only.",
+        "Embedded media dates need ExifTool, which is not installed. Install the libimage-exiftool-perl package, or "
+        "uncheck that box to shift file timestamps only.",
     };
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(dialogs->alerts[i].message, "Quorvel");
@@ -64,8 +64,8 @@ TEST_F(DateShiftWindowTest, ConfirmationNamesTheEmbeddedDatesOnlyWhenTheyShiftAn
     ASSERT_EQ(dialogs->questions.size(), 2u);
     EXPECT_EQ(dialogs->questions[0].message, "Apply offset");
     EXPECT_EQ(dialogs->questions[0].informativeText,
-              "Shift 2 file(s) by -1d 0h 0m?\n\nEmbedded Date taken / Media created will also shift (this is what Finder "
-              "Date shows for camera photos and video).");
+              "Shift 2 file(s) by -1d 0h 0m?\n\nEmbedded Date taken / Media created will also shift (this is the date "
+              "photo and video apps show for camera photos and video).");
     EXPECT_EQ(dialogs->questions[1].informativeText, "Shift 2 file(s) by -1d 0h 0m?");
     EXPECT_EQ(dialogs->buttons, (QStringList{"Apply", "Cancel"}));
     EXPECT_EQ(statDates(first).modified, oldModified);
@@ -81,7 +81,7 @@ TEST_F(DateShiftWindowTest, ApplyMovesTheDatesOnDiskAndShowsThemInTheTable) {
 
     find<QPushButton>("applyButton")->click();
 
-    EXPECT_EQ(status(), "Done: 3 updated, 0 failed. Refresh Finder if Date looks stale.");
+    EXPECT_EQ(status(), "Done: 3 updated, 0 failed. Refresh the file manager if a date looks stale.");
     EXPECT_TRUE(dialogs->alerts.empty());
     for (const std::string& file : files) EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(day));
     EXPECT_EQ(cell(0, "modified"), "2023-11-15 23:13");
@@ -93,13 +93,15 @@ TEST_F(DateShiftWindowTest, TheStatusLineSaysWhichCreationDatesStayedAndWhy) {
     const std::string file = makeFile("a.txt");
     if (DateShiftEngine::canSetCreationDate(file)) GTEST_SKIP() << "this file system can set creation dates";
     controller->importPaths({file, makeFile("b.txt")});
+    // Ticked by hand, as it stays in a list where some other file can change its creation date.
+    find<QCheckBox>("createdBox")->setChecked(true);
     find<QCheckBox>("embeddedBox")->setChecked(false);
     type("minutesField", "5");
     EXPECT_EQ(cell(0, "createdNew"), "(can't change)");
 
     find<QPushButton>("applyButton")->click();
 
-    EXPECT_EQ(status(), "Done: 2 updated, 0 failed. Refresh Finder if Date looks stale. Created left unchanged on 2 "
+    EXPECT_EQ(status(), "Done: 2 updated, 0 failed. Refresh the file manager if a date looks stale. Created left unchanged on 2 "
                         "file(s): their file system cannot change it.");
     EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(300));
     EXPECT_TRUE(dialogs->alerts.empty());
@@ -115,7 +117,7 @@ TEST_F(DateShiftWindowTest, FilesThatFailAreCountedAndSummedUpInAnAlert) {
 
     find<QPushButton>("applyButton")->click();
 
-    EXPECT_EQ(status(), "Done: 2 updated, 1 failed. Refresh Finder if Date looks stale.");
+    EXPECT_EQ(status(), "Done: 2 updated, 1 failed. Refresh the file manager if a date looks stale.");
     ASSERT_EQ(dialogs->alerts.size(), 1u);
     EXPECT_EQ(dialogs->alerts[0].message, "Quorvel");
     EXPECT_EQ(dialogs->alerts[0].informativeText,
@@ -174,7 +176,7 @@ TEST_F(DateShiftWindowTest, AnExifToolErrorIsShownWhileTheFileDatesAreStillShift
 
     find<QPushButton>("applyButton")->click();
 
-    EXPECT_EQ(status(), "Done: 1 updated, 0 failed. Refresh Finder if Date looks stale.");
+    EXPECT_EQ(status(), "Done: 1 updated, 0 failed. Refresh the file manager if a date looks stale.");
     ASSERT_EQ(dialogs->alerts.size(), 1u);
     EXPECT_EQ(dialogs->alerts[0].informativeText, "Error: broken");
     EXPECT_EQ(statDates(file).modified, oldModified.plusSeconds(3 * day));

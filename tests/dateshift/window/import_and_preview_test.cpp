@@ -1,17 +1,17 @@
 #include "dateshift/date_shift_engine.h"
 #include "window_fixture.h"
 
+#include <QPushButton>
+
 #include <filesystem>
 #include <set>
 
 namespace quorvel {
 namespace {
 
-const QString livePreviewOfThree = QStringLiteral("3 files — live preview +0d 0h 0m → Embedded, Created, Modified");
-
 TEST_F(DateShiftWindowTest, ImportExpandsFoldersListsEachFileOnceAndSaysHowManyWereAdded) {
     EXPECT_EQ(count(), "0 files — drop files here");
-    EXPECT_EQ(status(), "Finder Date for photos/video is often embedded Date taken, not Created. Check that box.");
+    EXPECT_EQ(status(), "Photo and video apps date pictures by the embedded Date taken, not Created. Check that box.");
     const std::string single = makeFile("single.txt");
     controller->importPaths({single});
     EXPECT_EQ(count(), "1 file — drop more here");
@@ -30,7 +30,7 @@ TEST_F(DateShiftWindowTest, ImportExpandsFoldersListsEachFileOnceAndSaysHowManyW
 
     // Nothing new: no word about added files, only what refreshing says.
     controller->importPaths({a, single});
-    EXPECT_EQ(status(), "4 files — live preview +0d 0h 0m → Embedded, Created, Modified");
+    EXPECT_EQ(status(), "4 files — live preview +0d 0h 0m → " + defaultTargets());
     controller->importPaths({folder / "nothing here"});
     EXPECT_EQ(count(), "4 files — drop more here");
     EXPECT_EQ(table()->rowCount(), 4);
@@ -64,21 +64,26 @@ TEST_F(DateShiftWindowTest, TypingADigitMovesEveryNewDateBeforeTheFieldIsLeft) {
     type("daysField", "2");
 
     EXPECT_EQ(controller->offset(), (DateShiftOffset{2, 0, 0}));
-    EXPECT_EQ(status(), "3 files — live preview +2d 0h 0m → Embedded, Created, Modified");
+    EXPECT_EQ(status(), "3 files — live preview +2d 0h 0m → " + defaultTargets());
     EXPECT_EQ(cell(0, "finderNew"), "2024-03-17 14:30 (Date taken)");
     EXPECT_EQ(cell(0, "modifiedNew"), "2023-11-16 23:13");
     const std::string created = DateShiftEngine::stamp(controller->snapshots()[0].snapshot.created.plusSeconds(2 * 86400));
-    EXPECT_EQ(cell(0, "createdNew").toStdString(), creationSettable ? created : "(can't change)");
+    EXPECT_EQ(cell(0, "createdNew").toStdString(), creationSettable ? created : "");
     EXPECT_EQ(cell(1, "finderNew"), "(no date)");
 
     type("hoursField", "-5");
     type("minutesField", "30");
-    EXPECT_EQ(status(), "3 files — live preview +2d -5h 30m → Embedded, Created, Modified");
+    EXPECT_EQ(status(), "3 files — live preview +2d -5h 30m → " + defaultTargets());
     EXPECT_EQ(cell(0, "modifiedNew"), "2023-11-16 18:43");
 }
 
 TEST_F(DateShiftWindowTest, EachCheckboxEmptiesOnlyItsOwnNewColumn) {
     controller->importPaths({makePhoto("photo.jpg"), makeFile("plain.txt")});
+    // As on a file system that keeps creation dates, where the box is offered.
+    if (!DateShiftEngine::canSetCreationDate(folder.path())) {
+        find<QCheckBox>("createdBox")->setEnabled(true);
+        find<QCheckBox>("createdBox")->setChecked(true);
+    }
     type("daysField", "1");
     const struct {
         const char* box;
@@ -143,6 +148,25 @@ TEST_F(DateShiftWindowTest, NewDatesThatCannotBeWrittenAreMarkedAndSayWhy) {
     find<QCheckBox>("embeddedBox")->setChecked(false);
     EXPECT_EQ(cell(0, "finderNew"), "");
     EXPECT_EQ(tooltip(0, "finderNew"), "");
+}
+
+TEST_F(DateShiftWindowTest, DateCreatedIsOfferedOnlyWhileSomeListedFileCanChangeIt) {
+    const std::string file = makeFile("a.txt");
+    if (DateShiftEngine::canSetCreationDate(file)) GTEST_SKIP() << "this file system can set creation dates";
+    auto* created = find<QCheckBox>("createdBox");
+    controller->importPaths({file, makeFile("b.txt")});
+    EXPECT_FALSE(created->isEnabled());
+    EXPECT_FALSE(created->isChecked());
+    EXPECT_FALSE(created->toolTip().isEmpty());
+    EXPECT_FALSE(controller->targets().created);
+    EXPECT_EQ(cell(0, "createdNew"), "");
+
+    // Not one such file listed any more: the box is back, ticked as it starts.
+    find<QPushButton>("clearButton")->click();
+    EXPECT_TRUE(created->isEnabled());
+    EXPECT_TRUE(created->isChecked());
+    EXPECT_TRUE(created->toolTip().isEmpty());
+    EXPECT_TRUE(controller->targets().created);
 }
 
 TEST_F(DateShiftWindowTest, OffsetFieldsAdmitOnlyWholeNumbersWithinTheirLimits) {

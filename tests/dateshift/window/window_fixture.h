@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dateshift/date_shift_engine.h"
 #include "dateshift/window/date_shift_rows.h"
 #include "dateshift/window/date_shift_window_controller.h"
 #include "local_zone.h"
@@ -105,6 +106,13 @@ protected:
         auto* edit = find<QLineEdit>(field);
         edit->selectAll();
         QTest::keyClicks(edit, text);
+    }
+
+    // The targets the status line names while the default boxes are ticked: "Date created" only where
+    // the scratch folder's file system can change creation dates.
+    QString defaultTargets() const {
+        return DateShiftEngine::canSetCreationDate(folder.path()) ? QStringLiteral("Embedded, Created, Modified")
+                                                                  : QStringLiteral("Embedded, Modified");
     }
 
     QString status() const { return find<QLabel>("statusLabel")->text(); }

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,6 +14,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 
 #include <filesystem>
@@ -37,15 +41,16 @@ TEST_F(DateShiftWindowTest, BuiltWithTheColumnsControlsAndStartingStates) {
     QMainWindow* window = controller->window();
     controller->showWindow();
     EXPECT_EQ(window->windowTitle(), "Quorvel — Date Shift");
-    EXPECT_EQ(window->centralWidget()->size(), QSize(980, 580));
+    EXPECT_GE(window->centralWidget()->width(), 980);
+    EXPECT_EQ(window->centralWidget()->height(), 580);
     EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(800, 480));
     auto* table = find<QTableView>("table");
-    const QStringList titles = {"File", "Finder Date", "Finder (new)", "Created", "Created (new)", "Modified", "Modified (new)"};
+    const QStringList titles = {"File", "Embedded Date", "Embedded (new)", "Created", "Created (new)", "Modified", "Modified (new)"};
     const int widths[] = {180, 170, 170, 120, 120, 120, 120};
     ASSERT_EQ(table->model()->columnCount(), 7);
     for (int column = 0; column < 7; ++column) {
         EXPECT_EQ(table->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
-        EXPECT_EQ(table->columnWidth(column), widths[column]);
+        EXPECT_GE(table->columnWidth(column), widths[column]);
     }
     EXPECT_EQ(table->horizontalHeader()->minimumSectionSize(), 80);
     EXPECT_FALSE(table->horizontalHeader()->sectionsMovable());
@@ -75,6 +80,71 @@ TEST_F(DateShiftWindowTest, BuiltWithTheColumnsControlsAndStartingStates) {
     for (const QGroupBox* box : window->findChildren<QGroupBox*>()) boxes << box->title();
     EXPECT_EQ(boxes, (QStringList{"Offset (negative = earlier)", "Change"}));
     EXPECT_EQ(find<QPushButton>("applyButton")->text(), "Apply offset");
+}
+
+// The widest cell texts fit their columns, and the window opens wide enough to show every column,
+// as far as the screen has the room.
+TEST_F(DateShiftWindowTest, EveryColumnHasRoomForItsWholeTextAtTheDefaultSize) {
+    controller->showWindow();
+    auto* table = find<QTableView>("table");
+    const auto* cells = qobject_cast<DateShiftCellDelegate*>(table->itemDelegate());
+    const QString longest[] = {"", "2024-03-15 14:30 (Content created)", "2024-03-15 14:30 (Content created)",
+                               "2023-11-14 23:13", "(can't change)", "2023-11-14 23:13", "2023-11-14 23:13"};
+    for (int column = 1; column < 7; ++column) EXPECT_GE(table->columnWidth(column), cells->widthFor(longest[column])) << column;
+
+    const int allColumns = table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width() + 2 * 16;
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_EQ(controller->window()->centralWidget()->width(), std::max(980, std::min(allColumns, screen)));
+}
+
+TEST_F(DateShiftWindowTest, ACellCutShortShowsItsWholeTextAsATooltip) {
+    controller->importPaths({makePhoto("photo.jpg")});
+    controller->showWindow();
+    auto* table = find<QTableView>("table");
+    const auto tooltipOver = [&](int column) {
+        QToolTip::hideText();
+        const QRect cell = table->visualRect(table->model()->index(0, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(table->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipOver(1), "") << "shown whole";
+    table->setColumnWidth(1, 90);
+    EXPECT_EQ(tooltipOver(1), "2024-03-15 14:30 (Date taken)");
+}
+
+TEST_F(DateShiftWindowTest, ClickingAHeaderSortsTheViewAndLeavesTheListInItsOrder) {
+    const std::string b = makeFile("b.txt"), a = makeFile("A.txt"), c = makeFile("c.txt");
+    EXPECT_TRUE(setDates(c, oldModified.plusSeconds(-60), oldModified));
+    controller->importPaths({b, a, c});
+    controller->showWindow();
+    auto* table = find<QTableView>("table");
+    const auto shownNames = [&] {
+        QStringList names;
+        for (int row = 0; row < table->model()->rowCount(); ++row) names << table->model()->index(row, 0).data().toString();
+        return names;
+    };
+    EXPECT_EQ(shownNames(), (QStringList{"b.txt", "A.txt", "c.txt"}));
+
+    const auto clickHeader = [&](int column) {
+        const int x = table->horizontalHeader()->sectionViewportPosition(column) + 10;
+        QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    };
+    clickHeader(0);
+    EXPECT_EQ(shownNames(), (QStringList{"A.txt", "b.txt", "c.txt"}));
+    clickHeader(0);
+    EXPECT_EQ(shownNames(), (QStringList{"c.txt", "b.txt", "A.txt"}));
+    clickHeader(6);  // "Modified (new)": by the dates, the same order whatever the offset
+    EXPECT_EQ(shownNames().front(), "c.txt");
+    type("daysField", "3");
+    EXPECT_EQ(shownNames().front(), "c.txt");
+
+    EXPECT_EQ(controller->files(), (std::vector<std::string>{b, a, c}));
+    EXPECT_EQ(controller->snapshots().front().snapshot.name, "b.txt");
+    // Read again, the rows keep the chosen order.
+    controller->importPaths({makeFile("0.txt")});
+    EXPECT_EQ(shownNames().front(), "c.txt");
 }
 
 TEST_F(DateShiftWindowTest, ReturnAppliesFromAnywhereInTheWindow) {

@@ -134,6 +134,12 @@ TEST_F(EditorCopySaveTest, SaveAsWritesTheChosenExtensionsFormatAndAdoptsTheName
     EXPECT_EQ(saveAs(*editor, home.path() + "/notes.xyz"), "shot.png");
     EXPECT_TRUE(head(home.path() + "/notes.xyz", 4) == pngSignature);
     EXPECT_EQ(editor->windowTitle(), "Quorvel Editor — notes.xyz");
+
+    // A name typed without any extension gets ".png".
+    saveAs(*editor, home.path() + "/plain");
+    EXPECT_TRUE(head(home.path() + "/plain.png", 4) == pngSignature);
+    EXPECT_FALSE(QFile::exists(home.path() + "/plain"));
+    EXPECT_EQ(editor->windowTitle(), "Quorvel Editor — plain.png");
 }
 
 TEST_F(EditorCopySaveTest, AFailedWriteShowsTheSystemsErrorAndChangesNothing) {
