@@ -1,5 +1,7 @@
 #include "app/standard_responders.h"
 
+#include "app/application_windows.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,19 +13,6 @@
 
 namespace quorvel {
 namespace {
-
-// The application's visible ordinary windows and dialogs; menus, tool tips and toasts are not windows
-// the user arranges.
-std::vector<QWidget*> visibleWindows() {
-    std::vector<QWidget*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
-            windows.push_back(widget);
-        }
-    }
-    return windows;
-}
 
 std::vector<QPointer<QWidget>>& hiddenWindows() {
     static std::vector<QPointer<QWidget>> windows;
@@ -52,19 +41,9 @@ void unhideWhenActivated() {
 
 void hideAll() {
     unhideWhenActivated();
-    for (QWidget* window : visibleWindows()) {
+    for (QWidget* window : visibleApplicationWindows()) {
         window->hide();
         hiddenWindows().emplace_back(window);
-    }
-}
-
-void bringAllToFront() {
-    QWidget* active = QApplication::activeWindow();
-    for (QWidget* window : visibleWindows()) {
-        window->raise();
-    }
-    if (active != nullptr) {
-        active->raise();  // the key window stays in front of the others
     }
 }
 
@@ -75,28 +54,16 @@ void showAboutBox() {
 
 }  // namespace
 
-bool WindowResponder::respondsTo(MenuAction action) const {
-    return action == MenuAction::performClose || action == MenuAction::performMiniaturize;
-}
+bool WindowResponder::respondsTo(MenuAction action) const { return action == MenuAction::performClose; }
 
 void WindowResponder::perform(MenuAction action, int) {
     if (action == MenuAction::performClose) {
         window->close();
-    } else if (action == MenuAction::performMiniaturize) {
-        window->showMinimized();
     }
 }
 
 bool ApplicationResponder::respondsTo(MenuAction action) const {
-    switch (action) {
-    case MenuAction::orderFrontStandardAboutPanel:
-    case MenuAction::hide:
-    case MenuAction::terminate:
-    case MenuAction::arrangeInFront:
-        return true;
-    default:
-        return false;
-    }
+    return action == MenuAction::orderFrontStandardAboutPanel || action == MenuAction::hide;
 }
 
 void ApplicationResponder::perform(MenuAction action, int) {
@@ -106,12 +73,6 @@ void ApplicationResponder::perform(MenuAction action, int) {
         break;
     case MenuAction::hide:
         hideAll();
-        break;
-    case MenuAction::terminate:
-        QApplication::quit();
-        break;
-    case MenuAction::arrangeInFront:
-        bringAllToFront();
         break;
     default:
         break;

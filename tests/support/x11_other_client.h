@@ -11,8 +11,11 @@ namespace quorvel {
 class X11OtherClient {
 public:
     static constexpr xcb_keysym_t f13 = 0xffca;
+    static constexpr xcb_keysym_t print = 0xff61;
     // F13 and F14 on evdev keyboards.
     static constexpr xcb_keycode_t spareKeycodes[] = {191, 192};
+    // Print on evdev keyboards.
+    static constexpr xcb_keycode_t printKeycode = 107;
 
     X11OtherClient() : connection(xcb_connect(nullptr, nullptr)) {
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
