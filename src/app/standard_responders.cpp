@@ -19,11 +19,12 @@ std::vector<QPointer<QWidget>>& hiddenWindows() {
     return windows;
 }
 
-// The application counts as activated again when one of its windows takes the focus.
+// The application counts as activated again when one of its windows takes the focus. A pop-up menu
+// taking it does not count: the tray menu, the way back, would close again as the windows came back.
 void unhideWhenActivated() {
     static const QMetaObject::Connection connection =
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* focus) {
-            if (focus == nullptr) {
+            if (focus == nullptr || (focus->type() != Qt::Window && focus->type() != Qt::Dialog)) {
                 return;
             }
             const std::vector<QPointer<QWidget>> hidden = std::exchange(hiddenWindows(), {});

@@ -1,3 +1,4 @@
+#include "app/application_windows.h"
 #include "app/main_menu_builder.h"
 #include "app/menu_responder.h"
 #include "app/responder_chain.h"
@@ -258,24 +259,32 @@ TEST_F(MainMenuTest, EditingCommandsReachATextItemBeingEditedInAGraphicsView) {
     EXPECT_EQ(controller.received.size(), 1u);
 }
 
-TEST_F(MainMenuTest, HideQuorvelHidesEveryWindowButTheTrayIconUntilTheApplicationIsActivatedAgain) {
+TEST_F(MainMenuTest, HideQuorvelHidesEveryWindowUntilTheApplicationIsActivatedAgain) {
     RecordingResponder controller({});
     const auto first = openWindow(&controller);
     const auto second = openWindow(&controller);
-    // On X11 the tray icon is a top-level widget of this name.
-    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    trayIcon.setObjectName("QSystemTrayIconSys");
-    trayIcon.setAttribute(Qt::WA_ShowWithoutActivating);
-    trayIcon.show();
-    second->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(second.get()));
     item(menuTitled(*second, "File"), "Hide Quorvel")->trigger();
     EXPECT_FALSE(first->isVisible());
     EXPECT_FALSE(second->isVisible());
-    EXPECT_TRUE(trayIcon.isVisible());
 
     const auto third = openWindow(&controller);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first->isVisible() && second->isVisible(); }));
+}
+
+// What Hide takes off the screen and what counts as a visible window; the tray itself is tried in a
+// real X server (status_item_test).
+TEST(ApplicationWindowsTest, TheTrayIconsWindowIsNoApplicationWindow) {
+    QWidget window;
+    QWidget dialog(nullptr, Qt::Dialog);
+    QWidget hidden;
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    trayIcon.setObjectName("QSystemTrayIconSys");  // the tray icon's widget on X11
+    QWidget tip(nullptr, Qt::ToolTip);
+    for (QWidget* shown : {&window, &dialog, &trayIcon, &tip}) {
+        shown->show();
+    }
+    const std::vector<QWidget*> found = visibleApplicationWindows();
+    EXPECT_EQ(std::set<QWidget*>(found.begin(), found.end()), (std::set<QWidget*>{&window, &dialog}));
 }
 
 }  // namespace

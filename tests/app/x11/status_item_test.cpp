@@ -93,9 +93,10 @@ TEST_F(StatusItemTest, HideQuorvelHidesTheWindowsAndLeavesTheIconInTheTray) {
     QTest::qWait(200);  // a tray host that lost the icon has let go of it by now
     EXPECT_TRUE(delegate->statusItem()->isVisible());
     EXPECT_EQ(delegate->statusItem()->geometry(), before);
-    // Still answers a click.
+    // Its menu, the way back, opens and stays open while the windows are hidden.
     choose("1", {"Down", "Down", "Down", "Down", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(StatusItemShortcutTest, PrintHeldByAnotherClientShowsInTheShortcutRow) {
@@ -103,7 +104,7 @@ TEST(StatusItemShortcutTest, PrintHeldByAnotherClientShowsInTheShortcutRow) {
         GTEST_SKIP() << "needs an X11 display";
     }
     X11OtherClient other;
-    ASSERT_TRUE(other.grab(X11OtherClient::printKeycode));
+    ASSERT_TRUE(other.grab(X11OtherClient::printKeycode, 0));
     TrayEnvironment env;
     AppDelegate delegate(env, makeX11HotKeyGrabber());
     delegate.applicationDidFinishLaunching({}, "/");

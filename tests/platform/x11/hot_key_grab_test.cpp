@@ -78,7 +78,7 @@ TEST_F(HotKeyGrabTest, AKeyHeldByAnotherClientIsRefusedAndTheOthersStillWork) {
         expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
     }
     other = std::make_unique<X11OtherClient>();  // lets F13 go
-    ASSERT_TRUE(other->grab(X11OtherClient::printKeycode));
+    ASSERT_TRUE(other->grab(X11OtherClient::printKeycode, 0));
     const auto manager = makeManager();
     EXPECT_FALSE(manager->printScreenAvailable());
     EXPECT_EQ(manager->registrationCount(), 3u);
