@@ -8,6 +8,7 @@
 #include "capture/screen_capturer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -24,7 +25,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
                                                 const std::string& workingDirectory) {
     environment.installMainMenu();
     ResponderChain::setApplicationDelegate(this);
-    // The status menu's shortcut row reads whether F13 could be had, so the keys come first.
+    // The status menu's shortcut row reads whether Print Screen could be had, so the keys come first.
     keys.onHotKey = [this](HotKeyID id) { hotKeyPressed(id); };
     keys.registerAll();
     setupStatusItem();
@@ -108,7 +109,7 @@ void AppDelegate::openInEditor(const QString& path) {
         environment.beep();
         return;
     }
-    environment.openEditor(loaded->image, loaded->scale, loaded->suggestedName);
+    environment.openEditor(loaded->image, loaded->scale, loaded->suggestedName, QFileInfo(path).fileName());
 }
 
 void AppDelegate::hotKeyPressed(HotKeyID id) {
@@ -136,14 +137,33 @@ void AppDelegate::openImage() {
 }
 
 bool AppDelegate::respondsTo(MenuAction action) const {
-    return action == MenuAction::newCapture || action == MenuAction::newDateShift;
+    switch (action) {
+    case MenuAction::newCapture:
+    case MenuAction::openImage:
+    case MenuAction::newDateShift:
+    case MenuAction::terminate:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void AppDelegate::perform(MenuAction action, int) {
-    if (action == MenuAction::newCapture) {
+    switch (action) {
+    case MenuAction::newCapture:
         captureRegion();
-    } else if (action == MenuAction::newDateShift) {
+        break;
+    case MenuAction::openImage:
+        openImage();
+        break;
+    case MenuAction::newDateShift:
         openDateShift();
+        break;
+    case MenuAction::terminate:
+        quit();
+        break;
+    default:
+        break;
     }
 }
 

@@ -22,7 +22,7 @@ inline constexpr char didOfferFinderMenuKey[] = "didOfferFinderRightClickMenu";
 
 // The application mode: turns the process into a tray utility at launch, answers requests from outside
 // (URLs, opened files, later starts of the program) and the status menu's rows, and ends the main
-// menu's responder chain with New Capture and Date Shift.
+// menu's responder chain with New Capture, Open Image, Date Shift and Quit.
 class AppDelegate : public QObject, public MenuResponder {
 public:
     AppDelegate(AppEnvironment& environment, std::unique_ptr<HotKeyGrabber> grabber = makeX11HotKeyGrabber());

@@ -44,8 +44,8 @@ void AppDelegate::setupStatusItem() {
     add(QStringLiteral("Manage File Manager Menus…"), &AppDelegate::manageFinderMenu);
     menu.addSeparator();
     const QString shortcut = keys.printScreenAvailable()
-                                 ? QStringLiteral("Shortcut: Print Screen (F13)  ·  ⌃⇧⌘4")
-                                 : QStringLiteral("Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app");
+                                 ? QStringLiteral("Shortcut: Print Screen  ·  Ctrl+Shift+Super+4")
+                                 : QStringLiteral("Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app");
     menu.addAction(shortcut)->setEnabled(false);
     // No row for a screen-recording permission: an X11 session has none, and this build captures
     // only through X11.

@@ -32,8 +32,9 @@ public:
     // Whether any window of the application is on screen.
     virtual bool anyWindowVisible() = 0;
 
-    // Opens the image in a new editor window.
-    virtual void openEditor(const QImage& image, double scale, const QString& suggestedName) = 0;
+    // Opens the image of the file named `fileName` in a new editor window.
+    virtual void openEditor(const QImage& image, double scale, const QString& suggestedName,
+                            const QString& fileName) = 0;
     // The user's choice of one image file; none when the dialog was cancelled.
     virtual std::optional<QString> chooseImage() = 0;
     virtual void beep() = 0;
@@ -41,7 +42,7 @@ public:
     virtual bool finderExtensionEnabled() = 0;
     virtual void showFinderManagement() = 0;
     // Brings the application forward and asks whether to turn on the file-manager menu; true for
-    // "Open Extensions".
+    // "Open File Manager Menus".
     virtual bool askToEnableFinderMenu() = 0;
 
     virtual QString executablePath() = 0;

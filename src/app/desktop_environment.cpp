@@ -1,5 +1,6 @@
 #include "app/desktop_environment.h"
 
+#include "app/application_windows.h"
 #include "app/main_menu_builder.h"
 #include "capture/controller/capture_controller.h"
 #include "capture/modal_alert.h"
@@ -37,23 +38,11 @@ void DesktopEnvironment::importPaths(const std::vector<std::string>& paths) {
 
 void DesktopEnvironment::showDateShiftWindow() { DateShiftWindowController::shared().showWindow(); }
 
-bool DesktopEnvironment::anyWindowVisible() {
-    for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = widget->windowType();
-        // On X11 the tray icon is a top-level window of its own, embedded by the tray host; it is no
-        // window of the application's.
-        if (widget->objectName() == QLatin1String("QSystemTrayIconSys")) {
-            continue;
-        }
-        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
-            return true;
-        }
-    }
-    return false;
-}
+bool DesktopEnvironment::anyWindowVisible() { return !visibleApplicationWindows().empty(); }
 
-void DesktopEnvironment::openEditor(const QImage& image, double scale, const QString& suggestedName) {
-    EditorWindowController::open(image, scale, suggestedName);
+void DesktopEnvironment::openEditor(const QImage& image, double scale, const QString& suggestedName,
+                                    const QString& fileName) {
+    EditorWindowController::open(image, scale, suggestedName, fileName);
 }
 
 std::optional<QString> DesktopEnvironment::chooseImage() {
@@ -70,10 +59,11 @@ void DesktopEnvironment::showFinderManagement() { FinderIntegrationDialog::showM
 
 bool DesktopEnvironment::askToEnableFinderMenu() {
     const int chosen = ModalAlert::run(
-        {QStringLiteral("Turn on the Finder right-click menu"),
-         QStringLiteral("Enable Quorvel once in Extensions to add Change Date and Take Screenshot directly to "
-                        "Finder's right-click menu."),
-         {QStringLiteral("Open Extensions"), QStringLiteral("Later")}});
+        {QStringLiteral("Turn on the file manager right-click menu"),
+         QStringLiteral("Set up Quorvel once in File Manager Menus to add Change Date and Take Screenshot directly "
+                        "to your file manager's right-click menu."),
+         {QStringLiteral("Open File Manager Menus"), QStringLiteral("Later")},
+         ModalAlert::Icon::question});
     return chosen == 0;
 }
 
@@ -84,6 +74,11 @@ bool DesktopEnvironment::pathExists(const std::string& path) {
     return std::filesystem::exists(path, error);
 }
 
-void DesktopEnvironment::quit() { QCoreApplication::quit(); }
+// Each editor with unsaved annotations asks first; cancelling there keeps the program running.
+void DesktopEnvironment::quit() {
+    if (EditorWindowController::closeAll()) {
+        QCoreApplication::quit();
+    }
+}
 
 }  // namespace quorvel

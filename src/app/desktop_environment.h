@@ -19,7 +19,7 @@ public:
     void importPaths(const std::vector<std::string>& paths) override;
     void showDateShiftWindow() override;
     bool anyWindowVisible() override;
-    void openEditor(const QImage& image, double scale, const QString& suggestedName) override;
+    void openEditor(const QImage& image, double scale, const QString& suggestedName, const QString& fileName) override;
     std::optional<QString> chooseImage() override;
     void beep() override;
     bool finderExtensionEnabled() override;

@@ -12,20 +12,101 @@
 #include <QPointer>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace quorvel::MainMenuBuilder {
 namespace {
 
-// Command is Ctrl on Linux, Option is Alt.
-constexpr auto command = Qt::CTRL;
-constexpr auto option = Qt::ALT;
+constexpr auto ctrl = Qt::CTRL;
+constexpr auto alt = Qt::ALT;
 constexpr auto shift = Qt::SHIFT;
 
+struct Item {
+    QString title;
+    MenuAction action;
+    QKeySequence key = {};
+    int tag = 0;
+};
+
+// Separators stand between the groups of a menu that hold something.
+struct MenuLayout {
+    QString title;
+    std::vector<std::vector<Item>> groups;
+};
+
+std::vector<Item> toolItems() {
+    std::vector<Item> items;
+    for (const ToolKind tool : allToolKinds) {
+        const int tag = static_cast<int>(tool);
+        // The tools' names begin with six different letters.
+        items.push_back({QStringLiteral("&") + QString::fromUtf8(toolDescription(tool)), MenuAction::selectTool,
+                         ctrl | static_cast<Qt::Key>(Qt::Key_1 + tag), tag});
+    }
+    return items;
+}
+
+// "Save As…" keeps Ctrl+S and "Save to Desktop" Ctrl+Shift+S, the editor's own layout.
+std::vector<MenuLayout> layout() {
+    return {
+        {QStringLiteral("&File"),
+         {{{QStringLiteral("&New Capture"), MenuAction::newCapture, ctrl | Qt::Key_N},
+           {QStringLiteral("&Open Image…"), MenuAction::openImage, ctrl | Qt::Key_O},
+           {QStringLiteral("&Date Shift…"), MenuAction::newDateShift, ctrl | shift | Qt::Key_D}},
+          {{QStringLiteral("&Save to Desktop"), MenuAction::saveDocument, ctrl | shift | Qt::Key_S},
+           {QStringLiteral("Save &As…"), MenuAction::saveDocumentAs, ctrl | Qt::Key_S}},
+          {{QStringLiteral("&Close"), MenuAction::performClose, ctrl | Qt::Key_W},
+           {QStringLiteral("&Hide Quorvel"), MenuAction::hide, ctrl | Qt::Key_H},
+           {QStringLiteral("&Quit"), MenuAction::terminate, ctrl | Qt::Key_Q}}}},
+        {QStringLiteral("&Edit"),
+         {{{QStringLiteral("&Undo"), MenuAction::undo, ctrl | Qt::Key_Z},
+           {QStringLiteral("&Redo"), MenuAction::redo, ctrl | shift | Qt::Key_Z}},
+          {{QStringLiteral("Cu&t"), MenuAction::cut, ctrl | Qt::Key_X},
+           {QStringLiteral("&Copy"), MenuAction::copy, ctrl | Qt::Key_C},
+           {QStringLiteral("&Paste"), MenuAction::paste, ctrl | Qt::Key_V},
+           {QStringLiteral("Select &All"), MenuAction::selectAll, ctrl | Qt::Key_A}},
+          {{QStringLiteral("Copy &Image to Clipboard"), MenuAction::copyImage, ctrl | alt | Qt::Key_C},
+           {QStringLiteral("&Delete All Annotations"), MenuAction::clearAnnotations}}}},
+        {QStringLiteral("&Tools"), {toolItems()}},
+        {QStringLiteral("&View"),
+         {{{QStringLiteral("Zoom &In"), MenuAction::zoomIn, ctrl | Qt::Key_Plus},
+           {QStringLiteral("Zoom &Out"), MenuAction::zoomOut, ctrl | Qt::Key_Minus},
+           {QStringLiteral("&Actual Size"), MenuAction::zoomActual, ctrl | Qt::Key_0},
+           {QStringLiteral("Zoom to &Fit"), MenuAction::zoomToFit, ctrl | Qt::Key_9}}}},
+        {QStringLiteral("&Help"), {{{QStringLiteral("&About Quorvel"), MenuAction::orderFrontStandardAboutPanel}}}},
+    };
+}
+
+// Commands some link of every window's chain answers: the application delegate, the application
+// object, the window itself, or a focused text field.
+bool everyWindowHas(MenuAction action) {
+    switch (action) {
+    case MenuAction::newCapture:
+    case MenuAction::openImage:
+    case MenuAction::newDateShift:
+    case MenuAction::performClose:
+    case MenuAction::hide:
+    case MenuAction::terminate:
+    case MenuAction::undo:
+    case MenuAction::redo:
+    case MenuAction::cut:
+    case MenuAction::copy:
+    case MenuAction::paste:
+    case MenuAction::selectAll:
+    case MenuAction::orderFrontStandardAboutPanel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Attached {
+    QPointer<QMainWindow> window;
+    MenuResponder* controller;
+};
+
 struct MainMenu {
-    std::vector<QMenu*> menus;
-    std::vector<QPointer<QMainWindow>> windows;
+    bool installed = false;
+    std::vector<Attached> windows;
 };
 
 MainMenu& mainMenu() {
@@ -44,12 +125,11 @@ void perform(MenuAction action, int tag) {
     }
 }
 
-QAction* addItem(QMenu* menu, const QString& title, MenuAction action, const QKeySequence& key = {}, int tag = 0) {
-    QAction* item = menu->addAction(title);
-    item->setData(static_cast<int>(action));
-    item->setShortcut(key);
-    QObject::connect(item, &QAction::triggered, item, [action, tag] { perform(action, tag); });
-    return item;
+void addItem(QMenu* menu, const Item& spec) {
+    QAction* item = menu->addAction(spec.title);
+    item->setData(static_cast<int>(spec.action));
+    item->setShortcut(spec.key);
+    QObject::connect(item, &QAction::triggered, item, [action = spec.action, tag = spec.tag] { perform(action, tag); });
 }
 
 // Enabling is for the eye while the menu is open; afterwards every item is enabled again, so that its
@@ -71,122 +151,71 @@ void validateWhileOpen(QMenu* menu) {
     });
 }
 
-QMenu* applicationMenu() {
-    auto* menu = new QMenu(QStringLiteral("Quorvel"));
-    addItem(menu, QStringLiteral("About Quorvel"), MenuAction::orderFrontStandardAboutPanel);
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Hide Quorvel"), MenuAction::hide, command | Qt::Key_H);
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Quit Quorvel"), MenuAction::terminate, command | Qt::Key_Q);
-    return menu;
-}
-
-QMenu* fileMenu() {
-    auto* menu = new QMenu(QStringLiteral("File"));
-    addItem(menu, QStringLiteral("New Capture"), MenuAction::newCapture, command | Qt::Key_N);
-    addItem(menu, QStringLiteral("Date Shift…"), MenuAction::newDateShift, command | shift | Qt::Key_D);
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Save to Desktop"), MenuAction::saveDocument, command | shift | Qt::Key_S);
-    addItem(menu, QStringLiteral("Save As…"), MenuAction::saveDocumentAs, command | Qt::Key_S);
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Close"), MenuAction::performClose, command | Qt::Key_W);
-    return menu;
-}
-
-QMenu* editMenu() {
-    auto* menu = new QMenu(QStringLiteral("Edit"));
-    addItem(menu, QStringLiteral("Undo"), MenuAction::undo, command | Qt::Key_Z);
-    addItem(menu, QStringLiteral("Redo"), MenuAction::redo, command | shift | Qt::Key_Z);
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Cut"), MenuAction::cut, command | Qt::Key_X);
-    addItem(menu, QStringLiteral("Copy"), MenuAction::copy, command | Qt::Key_C);
-    addItem(menu, QStringLiteral("Paste"), MenuAction::paste, command | Qt::Key_V);
-    addItem(menu, QStringLiteral("Select All"), MenuAction::selectAll, command | Qt::Key_A);
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Copy Image to Clipboard"), MenuAction::copyImage, command | option | Qt::Key_C);
-    addItem(menu, QStringLiteral("Delete All Annotations"), MenuAction::clearAnnotations);
-    return menu;
-}
-
-QMenu* toolsMenu() {
-    auto* menu = new QMenu(QStringLiteral("Tools"));
-    for (const ToolKind tool : allToolKinds) {
-        const int tag = static_cast<int>(tool);
-        addItem(menu, QString::fromUtf8(toolDescription(tool)), MenuAction::selectTool,
-                command | static_cast<Qt::Key>(Qt::Key_1 + tag), tag);
+void buildMenus(const Attached& attached) {
+    QMenuBar* bar = attached.window->menuBar();
+    for (QAction* old : bar->actions()) {
+        delete old->menu();
     }
-    menu->addSeparator();
-    addItem(menu, QStringLiteral("Zoom In"), MenuAction::zoomIn, command | Qt::Key_Plus);
-    addItem(menu, QStringLiteral("Zoom Out"), MenuAction::zoomOut, command | Qt::Key_Minus);
-    addItem(menu, QStringLiteral("Actual Size"), MenuAction::zoomActual, command | Qt::Key_0);
-    return menu;
-}
-
-// After its two items the Window menu lists the attached windows that are open, the active one checked.
-void listWindows(QMenu* menu) {
-    const QList<QAction*> items = menu->actions();
-    for (qsizetype i = 2; i < items.size(); ++i) {
-        menu->removeAction(items[i]);
-        delete items[i];
-    }
-    std::erase_if(mainMenu().windows, [](const QPointer<QMainWindow>& w) { return w == nullptr; });
-    bool separated = false;
-    for (QMainWindow* window : mainMenu().windows) {
-        if (!window->isVisible()) {
+    bar->clear();
+    const auto applies = [&](const Item& item) {
+        return everyWindowHas(item.action) ||
+               (attached.controller != nullptr && attached.controller->respondsTo(item.action));
+    };
+    for (const MenuLayout& spec : layout()) {
+        auto* menu = new QMenu(spec.title, bar);
+        for (const std::vector<Item>& group : spec.groups) {
+            bool separated = menu->isEmpty();
+            for (const Item& item : group) {
+                if (!applies(item)) {
+                    continue;
+                }
+                if (!separated) {
+                    menu->addSeparator();
+                    separated = true;
+                }
+                addItem(menu, item);
+            }
+        }
+        if (menu->isEmpty()) {
+            delete menu;
             continue;
         }
-        if (!std::exchange(separated, true)) {
-            menu->addSeparator();
+        validateWhileOpen(menu);
+        bar->addMenu(menu);
+    }
+}
+
+// F10 opens the first menu, as in the desktop's other applications.
+void openFirstMenuOnF10(QMainWindow* window) {
+    auto* key = new QAction(window);
+    key->setShortcut(Qt::Key_F10);
+    QObject::connect(key, &QAction::triggered, window, [window] {
+        const QList<QAction*> menus = window->menuBar()->actions();
+        if (!menus.isEmpty()) {
+            window->menuBar()->setActiveAction(menus.constFirst());
         }
-        QAction* item = menu->addAction(window->windowTitle());
-        item->setCheckable(true);
-        item->setChecked(window == QApplication::activeWindow());
-        QObject::connect(item, &QAction::triggered, window, [window] {
-            if (window->isMinimized()) {
-                window->showNormal();
-            }
-            window->raise();
-            window->activateWindow();
-        });
-    }
-}
-
-QMenu* windowMenu() {
-    auto* menu = new QMenu(QStringLiteral("Window"));
-    addItem(menu, QStringLiteral("Minimize"), MenuAction::performMiniaturize, command | Qt::Key_M);
-    addItem(menu, QStringLiteral("Bring All to Front"), MenuAction::arrangeInFront);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { listWindows(menu); });
-    return menu;
-}
-
-void showMenusIn(QMainWindow* window) {
-    for (QMenu* menu : mainMenu().menus) {
-        window->menuBar()->addMenu(menu);
-    }
+    });
+    window->addAction(key);
 }
 
 }  // namespace
 
 void install() {
     MainMenu& main = mainMenu();
-    for (QMenu* menu : main.menus) {
-        delete menu;  // leaves every menu bar that showed it
-    }
-    main.menus = {applicationMenu(), fileMenu(), editMenu(), toolsMenu(), windowMenu()};
-    for (QMenu* menu : main.menus) {
-        validateWhileOpen(menu);
-    }
-    for (QMainWindow* window : main.windows) {
-        if (window != nullptr) {
-            showMenusIn(window);
-        }
+    main.installed = true;
+    std::erase_if(main.windows, [](const Attached& a) { return a.window == nullptr; });
+    for (const Attached& attached : main.windows) {
+        buildMenus(attached);
     }
 }
 
 void attach(QMainWindow* window, MenuResponder* controller) {
     ResponderChain::setWindowController(window, controller);
-    mainMenu().windows.emplace_back(window);
-    showMenusIn(window);
+    openFirstMenuOnF10(window);
+    mainMenu().windows.push_back({window, controller});
+    if (mainMenu().installed) {
+        buildMenus(mainMenu().windows.back());
+    }
 }
 
 }  // namespace quorvel::MainMenuBuilder

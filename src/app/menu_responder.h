@@ -5,10 +5,11 @@
 namespace quorvel {
 
 // The commands the main menu sends. The first group is the program's own (the application delegate
-// answers newCapture and newDateShift, the editor window the rest); the others are the standard
-// commands that windows, text widgets and the application answer.
+// answers newCapture, openImage, newDateShift and terminate, the editor window the rest); the others
+// are the standard commands that windows, text widgets and the application answer.
 enum class MenuAction : int {
     newCapture,
+    openImage,
     newDateShift,
     saveDocument,
     saveDocumentAs,
@@ -20,6 +21,7 @@ enum class MenuAction : int {
     zoomIn,
     zoomOut,
     zoomActual,
+    zoomToFit,
     orderFrontStandardAboutPanel,
     hide,
     terminate,
@@ -28,16 +30,17 @@ enum class MenuAction : int {
     copy,
     paste,
     selectAll,
-    performMiniaturize,
-    arrangeInFront,
 };
 
 // Something that can receive menu commands. A command goes to the first responder in the chain that
-// implements it; `tag` is the menu item's tag, which only selectTool reads.
+// implements it; `tag` is the menu item's tag, which only selectTool reads. A responder that
+// implements a command it cannot carry out at the moment (Undo with nothing to undo) says so in
+// canPerform: the command is then disabled rather than passed on down the chain.
 class MenuResponder {
 public:
     virtual ~MenuResponder() = default;
     virtual bool respondsTo(MenuAction action) const = 0;
+    virtual bool canPerform(MenuAction) const { return true; }
     virtual void perform(MenuAction action, int tag) = 0;
 };
 

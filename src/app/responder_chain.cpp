@@ -58,12 +58,16 @@ void setWindowController(QWidget* window, MenuResponder* controller) {
     window->setProperty(controllerProperty, QVariant::fromValue(static_cast<void*>(controller)));
 }
 
-bool canSend(MenuAction action) { return Chain().target(action) != nullptr; }
+bool canSend(MenuAction action) {
+    const Chain chain;
+    const MenuResponder* target = chain.target(action);
+    return target != nullptr && target->canPerform(action);
+}
 
 bool send(MenuAction action, int tag) {
     const Chain chain;
     MenuResponder* target = chain.target(action);
-    if (target == nullptr) {
+    if (target == nullptr || !target->canPerform(action)) {
         return false;
     }
     target->perform(action, tag);

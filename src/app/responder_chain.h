@@ -7,8 +7,8 @@ class QWidget;
 namespace quorvel {
 
 // The path a main-menu command travels: the focused text widget (see text_responders.h), then the
-// controller of the focused window, then that window itself (Close, Minimize), then the application
-// object (About, Hide, Quit, Bring All to Front), then the application delegate.
+// controller of the focused window, then that window itself (Close), then the application object
+// (About, Hide), then the application delegate.
 namespace ResponderChain {
 
 // The last link; set once at launch. Null for none.
@@ -18,10 +18,11 @@ void setApplicationDelegate(MenuResponder* delegate);
 // The controller must outlive the window; pass null to remove it.
 void setWindowController(QWidget* window, MenuResponder* controller);
 
-// Whether some link of the chain as it stands now implements `action`.
+// Whether some link of the chain as it stands now implements `action` and can carry it out.
 bool canSend(MenuAction action);
 
-// Sends `action` to the first link that implements it; false when none does.
+// Sends `action` to the first link that implements it; false when none does or that link cannot
+// carry it out now.
 bool send(MenuAction action, int tag = 0);
 
 }  // namespace ResponderChain

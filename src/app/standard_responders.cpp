@@ -1,5 +1,7 @@
 #include "app/standard_responders.h"
 
+#include "app/application_windows.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,29 +14,17 @@
 namespace quorvel {
 namespace {
 
-// The application's visible ordinary windows and dialogs; menus, tool tips and toasts are not windows
-// the user arranges.
-std::vector<QWidget*> visibleWindows() {
-    std::vector<QWidget*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
-            windows.push_back(widget);
-        }
-    }
-    return windows;
-}
-
 std::vector<QPointer<QWidget>>& hiddenWindows() {
     static std::vector<QPointer<QWidget>> windows;
     return windows;
 }
 
-// The application counts as activated again when one of its windows takes the focus.
+// The application counts as activated again when one of its windows takes the focus. A pop-up menu
+// taking it does not count: the tray menu, the way back, would close again as the windows came back.
 void unhideWhenActivated() {
     static const QMetaObject::Connection connection =
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* focus) {
-            if (focus == nullptr) {
+            if (focus == nullptr || (focus->type() != Qt::Window && focus->type() != Qt::Dialog)) {
                 return;
             }
             const std::vector<QPointer<QWidget>> hidden = std::exchange(hiddenWindows(), {});
@@ -52,19 +42,9 @@ void unhideWhenActivated() {
 
 void hideAll() {
     unhideWhenActivated();
-    for (QWidget* window : visibleWindows()) {
+    for (QWidget* window : visibleApplicationWindows()) {
         window->hide();
         hiddenWindows().emplace_back(window);
-    }
-}
-
-void bringAllToFront() {
-    QWidget* active = QApplication::activeWindow();
-    for (QWidget* window : visibleWindows()) {
-        window->raise();
-    }
-    if (active != nullptr) {
-        active->raise();  // the key window stays in front of the others
     }
 }
 
@@ -75,28 +55,16 @@ void showAboutBox() {
 
 }  // namespace
 
-bool WindowResponder::respondsTo(MenuAction action) const {
-    return action == MenuAction::performClose || action == MenuAction::performMiniaturize;
-}
+bool WindowResponder::respondsTo(MenuAction action) const { return action == MenuAction::performClose; }
 
 void WindowResponder::perform(MenuAction action, int) {
     if (action == MenuAction::performClose) {
         window->close();
-    } else if (action == MenuAction::performMiniaturize) {
-        window->showMinimized();
     }
 }
 
 bool ApplicationResponder::respondsTo(MenuAction action) const {
-    switch (action) {
-    case MenuAction::orderFrontStandardAboutPanel:
-    case MenuAction::hide:
-    case MenuAction::terminate:
-    case MenuAction::arrangeInFront:
-        return true;
-    default:
-        return false;
-    }
+    return action == MenuAction::orderFrontStandardAboutPanel || action == MenuAction::hide;
 }
 
 void ApplicationResponder::perform(MenuAction action, int) {
@@ -106,12 +74,6 @@ void ApplicationResponder::perform(MenuAction action, int) {
         break;
     case MenuAction::hide:
         hideAll();
-        break;
-    case MenuAction::terminate:
-        QApplication::quit();
-        break;
-    case MenuAction::arrangeInFront:
-        bringAllToFront();
         break;
     default:
         break;

@@ -32,6 +32,29 @@ bool answersTextAction(MenuAction action, bool editable) {
     }
 }
 
+struct UndoState {
+    bool undo;
+    bool redo;
+};
+
+UndoState undoState(const QLineEdit* line) { return {line->isUndoAvailable(), line->isRedoAvailable()}; }
+UndoState undoState(const QTextDocument* document) { return {document->isUndoAvailable(), document->isRedoAvailable()}; }
+template <class TextEdit>
+UndoState undoState(const TextEdit* text) {
+    return undoState(text->document());
+}
+
+// Undo and Redo are disabled while there is nothing to take back or to do again.
+bool canPerformTextAction(MenuAction action, UndoState state) {
+    if (action == MenuAction::undo) {
+        return state.undo;
+    }
+    if (action == MenuAction::redo) {
+        return state.redo;
+    }
+    return true;
+}
+
 // Line edits, text edits and plain-text edits share the names of these operations.
 template <class Widget>
 class TextWidgetResponder : public MenuResponder {
@@ -39,6 +62,7 @@ public:
     explicit TextWidgetResponder(Widget* widget) : widget(widget) {}
 
     bool respondsTo(MenuAction action) const override { return answersTextAction(action, !widget->isReadOnly()); }
+    bool canPerform(MenuAction action) const override { return canPerformTextAction(action, undoState(widget)); }
 
     void perform(MenuAction action, int) override {
         switch (action) {
@@ -75,6 +99,7 @@ public:
     explicit GraphicsTextResponder(QGraphicsTextItem* item) : item(item) {}
 
     bool respondsTo(MenuAction action) const override { return answersTextAction(action, true); }
+    bool canPerform(MenuAction action) const override { return canPerformTextAction(action, undoState(item->document())); }
 
     void perform(MenuAction action, int) override {
         QTextCursor cursor = item->textCursor();

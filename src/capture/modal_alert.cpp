@@ -14,8 +14,9 @@ Runner& runner() {
 }
 
 int runDialog(const Alert& alert) {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
+    QMessageBox box(alert.parent);
+    box.setWindowTitle(QStringLiteral("Quorvel"));
+    box.setIcon(alert.icon == Icon::question ? QMessageBox::Question : QMessageBox::Warning);
     box.setText(alert.message);
     box.setInformativeText(alert.informative);
     // Buttons of one role keep the order they were added in, whatever the desktop's button layout.
@@ -25,6 +26,7 @@ int runDialog(const Alert& alert) {
     }
     if (!buttons.isEmpty()) {
         box.setDefaultButton(buttons.front());
+        box.setEscapeButton(buttons.back());
     }
     box.exec();
     return static_cast<int>(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));

@@ -34,6 +34,8 @@ struct Annotation {
     double fontSize;
     std::string text;  // UTF-8; empty for every kind but text
 
+    bool operator==(const Annotation&) const = default;
+
     bool isRectLike() const;
     // p1 and p2 may lie in any order; box operations work on this rectangle.
     Rect normalizedRect() const;

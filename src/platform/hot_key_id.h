@@ -20,6 +20,8 @@ inline std::optional<HotKeyID> hotKeyIDFromRaw(std::uint32_t raw) {
 // modifier mask of command, shift and control. Each backend maps them onto its own keyboard.
 namespace HotKeyCode {
 inline constexpr std::uint32_t f13 = 105;
+// A PC keyboard's Print Screen key, which Mac keyboards lack; its code lies past theirs.
+inline constexpr std::uint32_t print = 256;
 inline constexpr std::uint32_t digit4 = 21;
 inline constexpr std::uint32_t digit3 = 20;
 }  // namespace HotKeyCode

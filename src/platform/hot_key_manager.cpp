@@ -15,7 +15,8 @@ HotKeyManager::~HotKeyManager() {
 
 void HotKeyManager::registerAll() {
     using namespace HotKeyModifier;
-    printScreen = registerHotKey(HotKeyCode::f13, 0, HotKeyID::regionCapture);
+    registerHotKey(HotKeyCode::f13, 0, HotKeyID::regionCapture);
+    printScreen = registerHotKey(HotKeyCode::print, 0, HotKeyID::regionCapture);
     registerHotKey(HotKeyCode::digit4, control | shift | command, HotKeyID::regionCaptureAlt);
     registerHotKey(HotKeyCode::digit3, control | shift | command, HotKeyID::fullScreenCapture);
 }

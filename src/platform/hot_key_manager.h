@@ -11,9 +11,10 @@
 
 namespace quorvel {
 
-// The application's three global hot keys: F13 and Control-Shift-Super-4 for a region capture,
-// Control-Shift-Super-3 for the display under the pointer. Each press reaches `onHotKey` later, from the
-// main thread's event queue, never from inside the desktop's event dispatch.
+// The application's global hot keys: the Print Screen key and Control-Shift-Super-4 for a region
+// capture, Control-Shift-Super-3 for the display under the pointer. The Print Screen key is both Print,
+// what a PC keyboard's key sends, and F13, where Mac keyboards put it. Each press reaches `onHotKey`
+// later, from the main thread's event queue, never from inside the desktop's event dispatch.
 class HotKeyManager {
 public:
     explicit HotKeyManager(std::unique_ptr<HotKeyGrabber> grabber = makeX11HotKeyGrabber());
@@ -23,13 +24,14 @@ public:
 
     std::function<void(HotKeyID)> onHotKey;
 
-    // Registers the three keys in order; whether F13 was accepted is kept in printScreenAvailable().
-    // Registrations are not retried.
+    // Registers F13, Print and the two combinations, in that order; whether Print was accepted is kept
+    // in printScreenAvailable(). Registrations are not retried.
     void registerAll();
     // False when the desktop refused the combination (another application holds it).
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id);
 
-    // True until F13 is refused.
+    // True until Print is refused: desktops that keep the key for their own screenshot tool hold it.
+    // F13 alone does not make up for it, since a PC keyboard's Print Screen key never sends F13.
     bool printScreenAvailable() const { return printScreen; }
     // How many registrations were accepted.
     std::size_t registrationCount() const { return accepted; }

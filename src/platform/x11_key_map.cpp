@@ -10,6 +10,7 @@ namespace {
 constexpr Keysym digit3Keysym = 0x0033;
 constexpr Keysym digit4Keysym = 0x0034;
 constexpr Keysym f13Keysym = 0xffca;
+constexpr Keysym printKeysym = 0xff61;
 constexpr Keysym toolsKeysym = 0x1008ff81;  // XF86Tools
 constexpr Keysym superLeft = 0xffeb;
 constexpr Keysym superRight = 0xffec;
@@ -53,6 +54,8 @@ std::optional<std::vector<Keysym>> keysymsFor(std::uint32_t keyCode) {
     switch (keyCode) {
     case HotKeyCode::f13:
         return std::vector<Keysym>{f13Keysym, toolsKeysym};
+    case HotKeyCode::print:
+        return std::vector<Keysym>{printKeysym};
     case HotKeyCode::digit4:
         return std::vector<Keysym>{digit4Keysym};
     case HotKeyCode::digit3:

@@ -41,7 +41,7 @@ struct Grab {
 };
 
 // The keysyms that a virtual key code stands for: F13 is also XF86Tools, where common keymaps put the
-// physical F13 key. None for a key code this program does not use.
+// physical F13 key; the Print Screen key is Print. None for a key code this program does not use.
 std::optional<std::vector<Keysym>> keysymsFor(std::uint32_t keyCode);
 
 // X11 modifier bits for a mask of command (Super, whatever bit the keymap gives it), shift and control.

@@ -42,7 +42,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndQueuesTheAlertsAfterIt) {
     env.existing = {"/home/user/a.png", "/tmp/b"};
     const auto [during, queued] = launchAndSettle({"--open", "a.png", "-x", "/tmp/b", "/missing"});
     // The image fails to load (it exists only in the fake's list), so the editor step beeps.
-    EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 2", "hotKey 3", "statusItem", "beep",
+    EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 1", "hotKey 2", "hotKey 3", "statusItem", "beep",
                            "importPaths /home/user/a.png|/tmp/b", "showWindow"}));
     EXPECT_EQ(queued, (Log{"finderOffer", "warmUp"}));
 }
@@ -100,11 +100,14 @@ TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {
         grabbers->press(id);
     }
     QCoreApplication::processEvents();
-    EXPECT_TRUE(delegate->respondsTo(MenuAction::newCapture));
+    for (const MenuAction action : {MenuAction::newCapture, MenuAction::openImage, MenuAction::newDateShift,
+                                    MenuAction::terminate}) {
+        EXPECT_TRUE(delegate->respondsTo(action));
+        delegate->perform(action, 0);
+    }
     EXPECT_FALSE(delegate->respondsTo(MenuAction::copy));
-    delegate->perform(MenuAction::newCapture, 0);
-    delegate->perform(MenuAction::newDateShift, 0);
-    EXPECT_EQ(env.log, (Log{"capture region", "capture region", "capture fullScreen", "capture region", "showWindow"}));
+    EXPECT_EQ(env.log, (Log{"capture region", "capture region", "capture fullScreen", "capture region", "chooseImage",
+                            "showWindow", "quit"}));
 }
 
 struct Row {
@@ -123,14 +126,14 @@ std::vector<Row> rowsOf(const AppDelegate& delegate) {
 TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
     for (const bool extensionOn : {false, true}) {
         env.extensionEnabled = extensionOn;
-        delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{105});
+        delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{HotKeyCode::print});
         const std::vector<Row> rows = rowsOf(*delegate);
         const std::vector<QString> expected = {
             "Capture Region…", "Capture Full Screen", "Open Image in Editor…", "—", "Date Shift…", "—",
             extensionOn ? "File Manager Right-Click Menu: On" : "Enable File Manager Right-Click Menu…",
             "Manage File Manager Menus…", "—",
-            extensionOn ? "Shortcut: Print Screen (F13)  ·  ⌃⇧⌘4"
-                        : "Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app",
+            extensionOn ? "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4"
+                        : "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app",
             "—", "Quit Quorvel"};
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -176,7 +179,7 @@ TEST_F(AppDelegateTest, OpenImageGivesTheEditorTheStoredResolutionAsScaleAndBeep
     env.log.clear();
     delegate->openInEditor(picture);
     delegate->openInEditor(text.fileName());
-    EXPECT_EQ(env.log, (Log{"openEditor shot.2x", "beep"}));
+    EXPECT_EQ(env.log, (Log{"openEditor shot.2x shot.2x.png", "beep"}));
     ASSERT_EQ(env.opened.size(), 1u);
     EXPECT_EQ(env.opened[0].size, QSize(40, 20));
     EXPECT_DOUBLE_EQ(env.opened[0].scale, 2.0);

@@ -51,8 +51,8 @@ public:
     }
     void showDateShiftWindow() override { log.push_back("showWindow"); }
     bool anyWindowVisible() override { return windowVisible; }
-    void openEditor(const QImage& image, double scale, const QString& name) override {
-        log.push_back("openEditor " + name.toStdString());
+    void openEditor(const QImage& image, double scale, const QString& name, const QString& fileName) override {
+        log.push_back("openEditor " + name.toStdString() + " " + fileName.toStdString());
         opened.push_back({image.size(), scale, name});
     }
     std::optional<QString> chooseImage() override {

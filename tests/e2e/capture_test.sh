@@ -10,6 +10,15 @@ key ctrl+c
 clipboard_png_to "$work/copied.png"
 expect_picture "$work/copied.png" 101 203 336x186
 
+step "the Print Screen key starts a region capture as well"
+key Print
+"$screen_tool" wait-grab 60 || fail "Print did not bring up the selection overlay"
+drag 300 300 420 380
+wait_for_menu
+key ctrl+c
+clipboard_png_to "$work/printed.png"
+expect_picture "$work/printed.png" 300 300 120x80
+
 step "display under the pointer to the Desktop"
 capture_display_under 1300 700
 expect_display_picture "$(newest_on_desktop)" 0 0 2560x1440
@@ -54,4 +63,20 @@ wait_for "the editor's image on the clipboard" editor_copy_on_clipboard
 [ "$mismatches" -gt 0 ] || fail "the editor copied the capture without the rectangle"
 [ $(( right - left )) -ge 40 ] && [ $(( bottom - top )) -ge 25 ] && [ "$left" -gt 0 ] && [ "$top" -gt 0 ] &&
   [ "$right" -lt 599 ] && [ "$bottom" -lt 399 ] || fail "the rectangle is not where it was drawn: $left,$top-$right,$bottom"
+
+step "closing the editor with a rectangle drawn since the copy asks first; Escape keeps it open"
+no_window_named '^Quorvel$' || fail "a window titled Quorvel is open before the question"
+drag $(( cx - 40 )) $(( cy - 30 )) $(( cx + 40 )) $(( cy + 30 ))
+key ctrl+w
+activate '^Quorvel$'
+key Escape
+wait_for "the question to go" no_window_named '^Quorvel$'
+has_window_named '^Quorvel Editor' || fail "Cancel closed the editor"
+
+step "once copied again, the editor closes without a question"
+activate '^Quorvel Editor'
+key ctrl+alt+c
+key ctrl+w
+wait_for "the editor to close" no_window_named '^Quorvel Editor'
+no_window_named '^Quorvel$' || fail "closing after a copy asked about unsaved changes"
 echo "capture: all scenarios passed"

@@ -31,6 +31,7 @@ step "--open of an image"
 "$screen_tool" picture "$work/opened image.png" 300 200 240 160
 start_app --open "$work/opened image.png"
 activate "$editor"
+has_window_named '^Quorvel Editor — opened image\.png$' || fail "the editor's title does not name the opened file"
 key ctrl+alt+c
 clipboard_png_to "$work/copied.png"
 expect_picture "$work/copied.png" 300 200 240x160
@@ -40,6 +41,16 @@ step "a second start without arguments"
 "$quorvel" || fail "the second start ended with status $?"
 wait_for "the Date Shift window" has_window_named "$date_shift"
 app_running || fail "the running Quorvel ended"
+
+step "Hide Quorvel hides the windows and leaves the tray icon; a start brings them back"
+activate "$date_shift"
+key ctrl+h
+wait_for "the Date Shift window to hide" no_window_named "$date_shift"
+wait_for "the tray menu" tray_menu_opens
+key Escape
+wait_for "the tray menu to close" window_gone "$menu"
+"$quorvel" || fail "the third start ended with status $?"
+wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
 
 step "tray: Capture Region…"

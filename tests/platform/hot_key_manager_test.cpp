@@ -15,13 +15,13 @@ namespace {
 using X11KeyMap::Grab;
 using X11KeyMap::KeyboardMapping;
 
-// Keycodes 8 to 13, two columns each: 8 "3", 9 "4", 10 F13, 11 XF86Tools in the second column,
-// 12 Super_L, 13 Num_Lock. Super sits on Mod4 (bit 6), Num_Lock on Mod2 (bit 4).
+// Keycodes 8 to 14, two columns each: 8 "3", 9 "4", 10 F13, 11 XF86Tools in the second column,
+// 12 Super_L, 13 Num_Lock, 14 Print with Sys_Req. Super sits on Mod4 (bit 6), Num_Lock on Mod2 (bit 4).
 KeyboardMapping smallKeyboard() {
     KeyboardMapping m;
     m.minKeycode = 8;
     m.keysymsPerKeycode = 2;
-    m.keysyms = {0x33, 0x23, 0x34, 0x24, 0xffca, 0, 0x1008ff81 - 1, 0x1008ff81, 0xffeb, 0, 0xff7f, 0};
+    m.keysyms = {0x33, 0x23, 0x34, 0x24, 0xffca, 0, 0x1008ff81 - 1, 0x1008ff81, 0xffeb, 0, 0xff7f, 0, 0xff61, 0xff15};
     m.keycodesPerModifier = 1;
     m.modifierKeycodes = {0, 0, 0, 0, 13, 0, 12, 0};
     return m;
@@ -35,6 +35,8 @@ TEST(X11KeyMapTest, CombinationsBecomeGrabsWithEveryLockVariant) {
     const std::vector<Grab> f13 = X11KeyMap::grabsFor(HotKeyCode::f13, 0, keyboard).value();
     EXPECT_EQ(f13, (std::vector<Grab>{{10, 0}, {10, num}, {10, caps}, {10, num | caps},
                                        {11, 0}, {11, num}, {11, caps}, {11, num | caps}}));
+    EXPECT_EQ(X11KeyMap::grabsFor(HotKeyCode::print, 0, keyboard).value(),
+              (std::vector<Grab>{{14, 0}, {14, num}, {14, caps}, {14, num | caps}}));
 
     using namespace HotKeyModifier;
     const std::vector<Grab> four = X11KeyMap::grabsFor(HotKeyCode::digit4, control | shift | command, keyboard).value();
@@ -77,20 +79,30 @@ struct FakeGrabber : HotKeyGrabber {
     std::shared_ptr<Log> log;
 };
 
-TEST(HotKeyManagerTest, RegistersInOrderAndRecordsWhetherF13WasTaken) {
-    for (const bool f13Taken : {false, true}) {
+// Print and F13 are both the Print Screen key; only Print, the key PC keyboards send, decides whether
+// the key counts as available.
+TEST(HotKeyManagerTest, RegistersInOrderAndRecordsWhetherPrintWasTaken) {
+    struct Case {
+        std::set<std::uint32_t> refused;
+        bool available;
+        std::vector<std::uint32_t> grabbed;
+    };
+    const Case cases[] = {
+        {{}, true, {1, 1, 2, 3}},
+        {{HotKeyCode::f13}, true, {1, 2, 3}},
+        {{HotKeyCode::print}, false, {1, 2, 3}},
+        {{HotKeyCode::f13, HotKeyCode::print}, false, {2, 3}},
+    };
+    for (const Case& c : cases) {
         auto log = std::make_shared<FakeGrabber::Log>();
-        if (f13Taken) {
-            log->refusedKeyCodes.insert(HotKeyCode::f13);
-        }
+        log->refusedKeyCodes = c.refused;
         {
             HotKeyManager manager(std::make_unique<FakeGrabber>(log));
             EXPECT_TRUE(manager.printScreenAvailable());
             manager.registerAll();
-            EXPECT_EQ(manager.printScreenAvailable(), !f13Taken);
-            EXPECT_EQ(manager.registrationCount(), f13Taken ? 2u : 3u);
-            const std::vector<std::uint32_t> expected = f13Taken ? std::vector<std::uint32_t>{2, 3} : std::vector<std::uint32_t>{1, 2, 3};
-            EXPECT_EQ(log->grabbed, expected);
+            EXPECT_EQ(manager.printScreenAvailable(), c.available) << c.refused.size();
+            EXPECT_EQ(manager.registrationCount(), c.grabbed.size());
+            EXPECT_EQ(log->grabbed, c.grabbed);
         }
         EXPECT_TRUE(log->destroyed);
     }

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace quorvel {
@@ -11,8 +12,12 @@ namespace quorvel {
 class X11OtherClient {
 public:
     static constexpr xcb_keysym_t f13 = 0xffca;
+    static constexpr xcb_keysym_t print = 0xff61;
     // F13 and F14 on evdev keyboards.
     static constexpr xcb_keycode_t spareKeycodes[] = {191, 192};
+    // Print on evdev keyboards. The window manager of the test session holds Alt+Print, so a
+    // screenshot tool's hold of the plain key is taken without modifiers.
+    static constexpr xcb_keycode_t printKeycode = 107;
 
     X11OtherClient() : connection(xcb_connect(nullptr, nullptr)) {
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -30,9 +35,9 @@ public:
         xcb_flush(connection);
     }
 
-    // Takes the key with any modifiers; false when some client holds it already.
-    bool grab(xcb_keycode_t keycode) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 0, root, XCB_MOD_MASK_ANY, keycode,
+    // Takes the key with the modifiers given, by default any; false when some client holds it already.
+    bool grab(xcb_keycode_t keycode, std::uint16_t modifiers = XCB_MOD_MASK_ANY) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 0, root, modifiers, keycode,
                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* error = xcb_request_check(connection, cookie);
         const bool granted = error == nullptr;

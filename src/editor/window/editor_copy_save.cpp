@@ -25,6 +25,7 @@ void EditorWindowController::copyImage() {
         return;
     }
     ImageOutput::copyToClipboard(*image, canvasItem->contentScale());
+    markKept();
     HUD::show(QStringLiteral("Copied to clipboard"), toastPosition());
 }
 
@@ -38,6 +39,7 @@ void EditorWindowController::saveDocument() {
     if (!path) {
         return;
     }
+    markKept();
     HUD::show(QStringLiteral("Saved ") + QFileInfo(*path).fileName(), toastPosition());
 }
 
@@ -73,7 +75,8 @@ void EditorWindowController::saveDocumentAs() {
     file.close();
     const QFileInfo saved(*path);
     suggested = saved.completeBaseName();
-    setWindowTitle(QStringLiteral("Quorvel Editor — ") + saved.fileName());
+    markKept();
+    showFileInTitle(saved.fileName());
     HUD::show(QStringLiteral("Saved ") + saved.fileName(), toastPosition());
 }
 

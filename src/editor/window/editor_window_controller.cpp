@@ -1,6 +1,7 @@
 #include "editor/window/editor_window_controller.h"
 
 #include "app/main_menu_builder.h"
+#include "capture/modal_alert.h"
 #include "editor/canvas_scroll_view.h"
 #include "editor/canvas_view.h"
 #include "editor/qt_conversions.h"
@@ -13,8 +14,10 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -41,9 +44,13 @@ constexpr double zoomStep = 1.25;
 }  // namespace
 
 EditorWindowController* EditorWindowController::open(const QImage& image, double scale,
-                                                     std::optional<QString> suggestedName) {
+                                                     std::optional<QString> suggestedName,
+                                                     std::optional<QString> fileName) {
     AppActivation::setOpenEditorsSource([] { return !editors().empty(); });
     auto* controller = new EditorWindowController(image, scale, std::move(suggestedName));
+    if (fileName) {
+        controller->showFileInTitle(*fileName);
+    }
     editors().push_back(controller);
     AppActivation::setPolicy(ActivationPolicy::regular);
     controller->show();
@@ -53,6 +60,11 @@ EditorWindowController* EditorWindowController::open(const QImage& image, double
 }
 
 const std::vector<EditorWindowController*>& EditorWindowController::openEditors() { return editors(); }
+
+bool EditorWindowController::closeAll() {
+    const std::vector<EditorWindowController*> open = editors();
+    return std::ranges::all_of(open, [](EditorWindowController* editor) { return editor->close(); });
+}
 
 EditorWindowController::EditorWindowController(const QImage& image, double scale, std::optional<QString> suggestedName)
     : canvasItem(new CanvasView(image, scale)), scroll(new CanvasScrollView(canvasItem)), suggested(std::move(suggestedName)) {
@@ -71,16 +83,19 @@ EditorWindowController::EditorWindowController(const QImage& image, double scale
     const QSize content(static_cast<int>(std::lround(size.content.width)),
                         static_cast<int>(std::lround(size.content.height)));
     buildUI(content);
-    // The content excludes the menu bar when the window carries it itself.
+    buildStatusBar();
+    // The content excludes the menu bar when the window carries it itself, and the status bar.
     const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
-    resize(content.width(), content.height() + menuHeight);
+    resize(content.width(), content.height() + menuHeight + statusBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect visible = screen->availableGeometry();
         move(visible.center() - QPoint(width() / 2, height() / 2));
     }
 
+    connect(scroll, &CanvasScrollView::magnificationChanged, this, &EditorWindowController::showZoom);
     scroll->setMagnification(size.magnification);
     scroll->setFocus();
+    markKept();
     updateControls();
 }
 
@@ -96,10 +111,21 @@ bool EditorWindowController::respondsTo(MenuAction action) const {
     case MenuAction::zoomIn:
     case MenuAction::zoomOut:
     case MenuAction::zoomActual:
+    case MenuAction::zoomToFit:
         return true;
     default:
         return false;
     }
+}
+
+bool EditorWindowController::canPerform(MenuAction action) const {
+    if (action == MenuAction::undo) {
+        return !canvasItem->history().undoStack().empty();
+    }
+    if (action == MenuAction::redo) {
+        return !canvasItem->history().redoStack().empty();
+    }
+    return true;
 }
 
 void EditorWindowController::perform(MenuAction action, int tag) {
@@ -134,6 +160,9 @@ void EditorWindowController::perform(MenuAction action, int tag) {
     case MenuAction::zoomActual:
         zoomActual();
         break;
+    case MenuAction::zoomToFit:
+        zoomToFit();
+        break;
     default:
         break;
     }
@@ -154,6 +183,27 @@ void EditorWindowController::selectTool(int tag) {
 void EditorWindowController::zoomIn() { scroll->setMagnification(scroll->magnification() * zoomStep); }
 void EditorWindowController::zoomOut() { scroll->setMagnification(scroll->magnification() / zoomStep); }
 void EditorWindowController::zoomActual() { scroll->setMagnification(1 / canvasItem->contentScale()); }
+
+void EditorWindowController::zoomToFit() {
+    const QSize view = scroll->maximumViewportSize();
+    const QImage& image = canvasItem->baseImage();
+    scroll->setMagnification(std::min(static_cast<double>(view.width()) / image.width(),
+                                      static_cast<double>(view.height()) / image.height()));
+}
+
+// 100 % is Actual Size: one image point per screen point.
+void EditorWindowController::showZoom() {
+    const double percent = scroll->magnification() * canvasItem->contentScale() * 100;
+    zoomText->setText(QStringLiteral("%1%").arg(std::lround(percent)));
+}
+
+void EditorWindowController::showFileInTitle(const QString& fileName) {
+    setWindowTitle(QStringLiteral("Quorvel Editor — ") + fileName);
+}
+
+void EditorWindowController::markKept() { kept = snapshotOf(canvasItem->annotations); }
+
+bool EditorWindowController::hasUnsavedChanges() const { return snapshotOf(canvasItem->annotations) != kept; }
 
 void EditorWindowController::updateControls() {
     const AnnotationPtr& selected = canvasItem->selected();
@@ -209,8 +259,36 @@ void EditorWindowController::keyPressEvent(QKeyEvent* event) {
 }
 
 void EditorWindowController::closeEvent(QCloseEvent* event) {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     windowWillClose();
     event->accept();
+}
+
+// A text being typed counts as part of the annotations, so its edit ends before the question. The
+// window asked about comes to the front, hidden or minimized as it may be, so that the user sees which
+// image is meant when quitting asks one editor after another.
+bool EditorWindowController::mayClose() {
+    canvasItem->commitTextEditing();
+    if (!hasUnsavedChanges()) {
+        return true;
+    }
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    const int choice = ModalAlert::run({QStringLiteral("Save changes to the screenshot before closing?"),
+                                        QStringLiteral("If you don't save, your annotations will be lost."),
+                                        {QStringLiteral("Save…"), QStringLiteral("Discard"), QStringLiteral("Cancel")},
+                                        ModalAlert::Icon::warning,
+                                        this});
+    if (choice == 0) {
+        saveDocumentAs();
+        return !hasUnsavedChanges();
+    }
+    return choice == 1;
 }
 
 void EditorWindowController::windowWillClose() {

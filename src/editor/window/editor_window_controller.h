@@ -4,6 +4,7 @@
 #include "editor/annotation.h"
 #include "editor/color.h"
 #include "editor/geometry.h"
+#include "editor/undo_history.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QToolButton;
 
 namespace quorvel {
@@ -26,8 +28,9 @@ class ColorWell;
 
 // One image in its own window for annotation: a toolbar strip with the tools, the colour well and
 // swatches, the line-width and font-size menus, undo and delete, copy and save; below it the canvas
-// in its zoomable view, centred on a dark background. The window is its own controller: it answers
-// the editor's main-menu commands and, while it is open, is kept in openEditors().
+// in its zoomable view, centred on a dark background, and a status bar with the zoom. The window is its
+// own controller: it answers the editor's main-menu commands and, while it is open, is kept in
+// openEditors(). Closing it with annotations that were neither copied nor saved asks first.
 class EditorWindowController : public QMainWindow, public MenuResponder {
     Q_OBJECT
 
@@ -40,12 +43,17 @@ public:
 
     // Opens `image` (its pixels; `scale` pixels per point, below 1 counts as 1) in a new editor window,
     // makes the application regular and brings the window to the front. `suggestedName` is the base
-    // file name, without extension, that saving proposes. The window owns itself until it closes.
+    // file name, without extension, that saving proposes; `fileName`, the name of the file the image
+    // came from, is shown in the title. The window owns itself until it closes.
     static EditorWindowController* open(const QImage& image, double scale,
-                                        std::optional<QString> suggestedName = std::nullopt);
+                                        std::optional<QString> suggestedName = std::nullopt,
+                                        std::optional<QString> fileName = std::nullopt);
 
     // The open editors, oldest first.
     static const std::vector<EditorWindowController*>& openEditors();
+    // Closes the open editors one by one, each asking first when it holds unsaved annotations; stops
+    // and returns false at the first that stays open.
+    static bool closeAll();
 
     CanvasView* canvas() const { return canvasItem; }
     CanvasScrollView* scrollView() const { return scroll; }
@@ -56,8 +64,14 @@ public:
     QToolButton* deleteButton() const { return deleteBar; }
     QToolButton* undoButton() const { return undoBar; }
     const std::optional<QString>& suggestedName() const { return suggested; }
+    QLabel* zoomLabel() const { return zoomText; }
+
+    // Whether the annotations differ from those the window opened with or last copied or saved.
+    bool hasUnsavedChanges() const;
 
     bool respondsTo(MenuAction action) const override;
+    // Undo and Redo only while the canvas has a step to take back or to do again.
+    bool canPerform(MenuAction action) const override;
     void perform(MenuAction action, int tag) override;
 
     void undo();
@@ -71,6 +85,8 @@ public:
     void zoomIn();
     void zoomOut();
     void zoomActual();
+    // The magnification at which the whole image fills the view along its tighter side.
+    void zoomToFit();
 
     // Enables the toolbar's controls for the canvas's selection, tool and undo history.
     void updateControls();
@@ -87,6 +103,13 @@ private:
     QWidget* buildSwatches();
     QComboBox* buildSizeMenu(std::span<const double> sizes, double current, int fallbackIndex, const QString& toolTip);
     QToolButton* barButton(const QString& symbol, const QString& toolTip, void (EditorWindowController::*action)());
+    void buildStatusBar();
+    void showZoom();
+    void showFileInTitle(const QString& fileName);
+    // The annotations as they are now count as kept (copied or saved).
+    void markKept();
+    // Asks about unsaved annotations before the window closes; false to keep it open.
+    bool mayClose();
 
     void toolChanged();
     void colorChanged();
@@ -110,7 +133,9 @@ private:
     QComboBox* fontMenu = nullptr;
     QToolButton* deleteBar = nullptr;
     QToolButton* undoBar = nullptr;
+    QLabel* zoomText = nullptr;
     std::optional<QString> suggested;
+    Snapshot kept;
 };
 
 }  // namespace quorvel

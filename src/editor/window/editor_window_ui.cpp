@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -146,13 +148,13 @@ void EditorWindowController::buildUI(QSize contentSize) {
     fontMenu = buildSizeMenu(fontSizes, canvasItem->fontSize(), 3, QStringLiteral("Text size"));
     connect(fontMenu, &QComboBox::activated, this, &EditorWindowController::fontSizeChanged);
 
-    undoBar = barButton(QStringLiteral("undo"), QStringLiteral("Undo (⌘Z)"), &EditorWindowController::undoAction);
-    deleteBar = barButton(QStringLiteral("delete"), QStringLiteral("Delete selected (⌫)"),
+    undoBar = barButton(QStringLiteral("undo"), QStringLiteral("Undo (Ctrl+Z)"), &EditorWindowController::undoAction);
+    deleteBar = barButton(QStringLiteral("delete"), QStringLiteral("Delete selected (Delete)"),
                           &EditorWindowController::deleteAction);
-    QToolButton* copyBar = barButton(QStringLiteral("copy-image"), QStringLiteral("Copy image to clipboard (⌥⌘C)"),
+    QToolButton* copyBar = barButton(QStringLiteral("copy-image"), QStringLiteral("Copy image to clipboard (Ctrl+Alt+C)"),
                                      &EditorWindowController::copyImage);
     QToolButton* saveBar =
-        barButton(QStringLiteral("save"), QStringLiteral("Save as… (⌘S)"), &EditorWindowController::saveDocumentAs);
+        barButton(QStringLiteral("save"), QStringLiteral("Save as… (Ctrl+S)"), &EditorWindowController::saveDocumentAs);
 
     auto* spacer = new QWidget;
     spacer->setObjectName(QStringLiteral("spacer"));
@@ -170,6 +172,14 @@ void EditorWindowController::buildUI(QSize contentSize) {
     column->addWidget(strip);
     column->addWidget(scroll, 1);
     setCentralWidget(container);
+}
+
+// The zoom, in per cent of the actual size, at the right end of the status bar.
+void EditorWindowController::buildStatusBar() {
+    zoomText = new QLabel;
+    zoomText->setObjectName(QStringLiteral("zoom"));
+    zoomText->setToolTip(QStringLiteral("Zoom"));
+    statusBar()->addPermanentWidget(zoomText);
 }
 
 }  // namespace quorvel

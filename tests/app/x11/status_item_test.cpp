@@ -1,9 +1,12 @@
 // The status item in a real X server with a tray host: run inside scripts/run-in-x11-session --tray.
 #include "app/app_delegate.h"
+#include "app/main_menu_builder.h"
+#include "app/responder_chain.h"
 #include "../recording_environment.h"
 #include "support/x11_other_client.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -77,19 +80,37 @@ TEST_F(StatusItemTest, TheTrayShowsTheMenuAndRowsAreChosenByKeyboard) {
     EXPECT_EQ(env.log, std::vector<std::string>{"quit"});
 }
 
-TEST(StatusItemShortcutTest, F13HeldByAnotherClientShowsInTheShortcutRow) {
+TEST_F(StatusItemTest, HideQuorvelHidesTheWindowsAndLeavesTheIconInTheTray) {
+    QMainWindow window;
+    MainMenuBuilder::attach(&window, nullptr);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QRect before = delegate->statusItem()->geometry();
+
+    ASSERT_TRUE(ResponderChain::send(MenuAction::hide));
+    EXPECT_FALSE(window.isVisible());
+    QTest::qWait(200);  // a tray host that lost the icon has let go of it by now
+    EXPECT_TRUE(delegate->statusItem()->isVisible());
+    EXPECT_EQ(delegate->statusItem()->geometry(), before);
+    // Its menu, the way back, opens and stays open while the windows are hidden.
+    choose("1", {"Down", "Down", "Down", "Down", "Return"});
+    EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(StatusItemShortcutTest, PrintHeldByAnotherClientShowsInTheShortcutRow) {
     if (QGuiApplication::platformName() != "xcb") {
         GTEST_SKIP() << "needs an X11 display";
     }
     X11OtherClient other;
-    other.putF13On(X11OtherClient::spareKeycodes[0]);
-    ASSERT_TRUE(other.grab(X11OtherClient::spareKeycodes[0]));
+    ASSERT_TRUE(other.grab(X11OtherClient::printKeycode, 0));
     TrayEnvironment env;
     AppDelegate delegate(env, makeX11HotKeyGrabber());
     delegate.applicationDidFinishLaunching({}, "/");
     EXPECT_FALSE(delegate.hotKeys().printScreenAvailable());
     const QAction* row = delegate.statusItem()->contextMenu()->actions().at(9);
-    EXPECT_EQ(row->text(), "Shortcut: ⌃⇧⌘4  ·  Print Screen (F13) is taken by another app");
+    EXPECT_EQ(row->text(), "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app");
     EXPECT_FALSE(row->isEnabled());
 }
 

@@ -3,6 +3,7 @@
 #include "dateshift/window/date_shift_cell_delegate.h"
 #include "platform/app_activation.h"
 #include "window_fixture.h"
+#include "../../support/menu_lookup.h"
 
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -226,9 +227,8 @@ TEST(DateShiftWindowMenu, ShowsTheMainMenuAndClosesThroughTheResponderChain) {
     DateShiftWindowServices services;
     services.dialogs = std::make_unique<FakeDialogs>();
     DateShiftWindowController controller(std::move(services));
-    QStringList titles;
-    for (const QAction* menu : controller.window()->menuBar()->actions()) titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"Quorvel", "File", "Edit", "Tools", "Window"}));
+    // Only what applies here: no image commands, no tools, no zoom.
+    EXPECT_EQ(testing_support::menuTitles(*controller.window()), (QStringList{"File", "Edit", "Help"}));
 
     controller.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));

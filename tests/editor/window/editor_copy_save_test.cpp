@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace quorvel {
 namespace {
 
@@ -172,6 +174,111 @@ TEST_F(EditorCopySaveTest, CancellingTheSaveDialogWritesNothing) {
     editor->saveDocumentAs();
     EXPECT_EQ(editor->windowTitle(), "Quorvel Editor");
     EXPECT_EQ(editor->suggestedName(), "kept");
+}
+
+// Closing asks about annotations that were neither copied nor saved since the window opened.
+class EditorClosingTest : public EditorCopySaveTest {
+protected:
+    // Answers the question with `answer` and keeps what it asked.
+    void answer(int choice) {
+        ModalAlert::setRunner([this, choice](const ModalAlert::Alert& alert) {
+            asked.push_back(alert);
+            return choice;
+        });
+    }
+
+    static void drawRectangle(EditorWindowController& editor) {
+        editor.canvas()->mouseDown({{10, 10}});
+        editor.canvas()->mouseDragged({{40, 30}});
+        editor.canvas()->mouseUp({{40, 30}});
+    }
+
+    std::vector<ModalAlert::Alert> asked;
+};
+
+TEST_F(EditorClosingTest, OnlyAnnotationsChangedSinceOpeningOrTheLastCopyOrSaveAreAskedAbout) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorWindowController&)> before;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"untouched", [](EditorWindowController&) {}, false},
+        {"changed", drawRectangle, true},
+        {"copied", [](EditorWindowController& e) { drawRectangle(e); e.copyImage(); }, false},
+        {"saved to the Desktop", [](EditorWindowController& e) { drawRectangle(e); e.saveDocument(); }, false},
+        {"saved as", [&](EditorWindowController& e) { drawRectangle(e); saveAs(e, home.path() + "/kept.png"); }, false},
+        {"changed after a copy", [](EditorWindowController& e) { drawRectangle(e); e.copyImage(); drawRectangle(e); }, true},
+        {"undone back to the start", [](EditorWindowController& e) { drawRectangle(e); e.undo(); }, false},
+        {"a text being typed", [](EditorWindowController& e) {
+             startTyping(e, {30, 30});
+             QTest::keyClicks(e.scrollView(), "hi");
+         }, true},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        answer(cancel);
+        EditorWindowController* editor = openEditor(filledImage(50, 40));
+        c.before(*editor);
+        EXPECT_EQ(editor->close(), !c.asks) << c.name;
+        EXPECT_EQ(asked.size(), c.asks ? 1u : 0u) << c.name;
+        answer(discard);
+        editor->close();
+    }
+}
+
+TEST_F(EditorClosingTest, TheQuestionOffersSaveDiscardAndCancel) {
+    EditorWindowController* editor = openEditor(filledImage(50, 40), 1, QString("shot"));
+    drawRectangle(*editor);
+    const std::size_t annotations = editor->canvas()->annotations.size();
+
+    answer(cancel);
+    QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, "Save changes to the screenshot before closing?");
+    EXPECT_EQ(asked[0].buttons, QStringList({"Save…", "Discard", "Cancel"}));
+    EXPECT_EQ(asked[0].parent, editor);
+    EXPECT_EQ(EditorWindowController::openEditors(), std::vector<EditorWindowController*>{editor});
+    EXPECT_EQ(editor->canvas()->annotations.size(), annotations);
+
+    // Save… goes through Save As; cancelling that dialog keeps the window open.
+    answer(save);
+    whenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(editor->close());
+
+    whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(home.path() + "/closing.png");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_TRUE(editor->close());
+    EXPECT_TRUE(head(home.path() + "/closing.png", 4) == pngSignature);
+    EXPECT_TRUE(EditorWindowController::openEditors().empty());
+
+    // Discard closes and writes nothing.
+    editor = openEditor(filledImage(50, 40), 1, QString("gone"));
+    drawRectangle(*editor);
+    answer(discard);
+    EXPECT_TRUE(editor->close());
+    EXPECT_TRUE(QDir(desktop()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(EditorClosingTest, QuittingAsksEachChangedEditorAndStopsAtCancel) {
+    openEditor();  // closes without a question
+    EditorWindowController* changed = openEditor();
+    EditorWindowController* alsoChanged = openEditor();
+    drawRectangle(*changed);
+    drawRectangle(*alsoChanged);
+
+    answer(cancel);
+    EXPECT_FALSE(EditorWindowController::closeAll());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(EditorWindowController::openEditors(), (std::vector<EditorWindowController*>{changed, alsoChanged}));
+
+    asked.clear();
+    answer(discard);
+    EXPECT_TRUE(EditorWindowController::closeAll());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(EditorWindowController::openEditors().empty());
 }
 
 }  // namespace

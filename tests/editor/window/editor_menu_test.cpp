@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QMainWindow>
 #include <QMenu>
+#include <QToolButton>
 
 namespace quorvel {
 namespace {
@@ -17,23 +18,20 @@ using testing_support::menuTitled;
 using EditorMenuTest = EditorWindowFixture;
 
 const QStringList editorItems[] = {
-    {"File", "Save to Desktop"}, {"File", "Save As…"},    {"Edit", "Undo"},       {"Edit", "Redo"},
-    {"Edit", "Copy Image to Clipboard"}, {"Edit", "Delete All Annotations"}, {"Tools", "Ellipse"}, {"Tools", "Zoom In"},
-    {"Tools", "Zoom Out"}, {"Tools", "Actual Size"},
+    {"File", "Save to Desktop"},         {"File", "Save As…"},     {"Edit", "Copy Image to Clipboard"},
+    {"Edit", "Delete All Annotations"}, {"Tools", "Ellipse"},     {"View", "Zoom In"},
+    {"View", "Zoom Out"},               {"View", "Actual Size"},  {"View", "Zoom to Fit"},
 };
 
-TEST_F(EditorMenuTest, EditorCommandsAreEnabledOnlyWhileAnEditorIsTheActiveWindow) {
-    // Another application window, like the Date Shift window, shows the same menus but answers none
-    // of the editor's commands.
+TEST_F(EditorMenuTest, EditorCommandsAreInTheEditorsMenusOnlyAndEnabledThere) {
+    // Another application window, like the Date Shift window, answers none of the editor's commands
+    // and does not show them.
     QMainWindow other;
     MainMenuBuilder::attach(&other, nullptr);
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     for (const QStringList& entry : editorItems) {
-        EXPECT_FALSE(enabledWhileOpen(menuTitled(other, entry[0]), entry[1])) << entry.join(" > ").toStdString();
+        QMenu* menu = menuTitled(other, entry[0]);
+        EXPECT_TRUE(menu == nullptr || menuItem(menu, entry[1]) == nullptr) << entry.join(" > ").toStdString();
     }
-    EXPECT_TRUE(enabledWhileOpen(menuTitled(other, "File"), "Close"));
 
     EditorWindowController* editor = openEditor();
     for (const QStringList& entry : editorItems) {
@@ -42,6 +40,27 @@ TEST_F(EditorMenuTest, EditorCommandsAreEnabledOnlyWhileAnEditorIsTheActiveWindo
     for (const char* title : {"Cut", "Copy", "Paste"}) {
         EXPECT_FALSE(enabledWhileOpen(menuTitled(*editor, "Edit"), title)) << title;  // the canvas is no text view
     }
+}
+
+TEST_F(EditorMenuTest, UndoAndRedoAreEnabledLikeTheToolbarsUndoByTheCanvasHistory) {
+    EditorWindowController* editor = openEditor();
+    QMenu* edit = menuTitled(*editor, "Edit");
+    const auto states = [&] {
+        return std::vector<bool>{enabledWhileOpen(edit, "Undo"), enabledWhileOpen(edit, "Redo"),
+                                 editor->undoButton()->isEnabled()};
+    };
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false}));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);  // nothing to undo: no step appears from nowhere
+    EXPECT_TRUE(editor->canvas()->history().redoStack().empty());
+
+    editor->canvas()->mouseDown({{10, 10}});
+    editor->canvas()->mouseDragged({{60, 50}});
+    editor->canvas()->mouseUp({{60, 50}});
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, true}));
+    menuItem(edit, "Undo")->trigger();
+    EXPECT_EQ(states(), (std::vector<bool>{false, true, false}));
+    menuItem(edit, "Redo")->trigger();
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(EditorMenuTest, TextCommandsReachATextBeingTypedOnTheCanvas) {
@@ -68,7 +87,7 @@ TEST_F(EditorMenuTest, MenuCommandsActOnTheActiveEditor) {
     EditorWindowController* second = openEditor();
     ASSERT_EQ(QApplication::activeWindow(), second);
     menuItem(menuTitled(*second, "Tools"), "Arrow")->trigger();
-    menuItem(menuTitled(*second, "Tools"), "Zoom In")->trigger();
+    menuItem(menuTitled(*second, "View"), "Zoom In")->trigger();
     EXPECT_EQ(second->canvas()->tool(), ToolKind::arrow);
     EXPECT_DOUBLE_EQ(second->scrollView()->magnification(), 1.25);
     EXPECT_EQ(first->canvas()->tool(), ToolKind::rectangle);

@@ -2,6 +2,7 @@
 
 #include "app/main_menu_builder.h"
 #include "capture/hud.h"
+#include "capture/modal_alert.h"
 #include "editor/canvas_scroll_view.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
@@ -21,25 +22,36 @@
 namespace quorvel::testing_support {
 
 // Editors opened through the real entry point, all closed again after each test. Toasts stay up:
-// their fades are never scheduled here.
+// their fades are never scheduled here. Unless a test answers itself, the question about unsaved
+// annotations is answered with Discard.
 class EditorWindowFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { MainMenuBuilder::install(); }
 
     void SetUp() override {
         HUD::setScheduler([](std::chrono::milliseconds, const std::function<void()>&) {});
+        ModalAlert::setRunner([](const ModalAlert::Alert&) { return discard; });
     }
     void TearDown() override {
+        ModalAlert::setRunner([](const ModalAlert::Alert&) { return discard; });
         while (!EditorWindowController::openEditors().empty()) {
             EditorWindowController::openEditors().back()->close();
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HUD::setScheduler(nullptr);
+        ModalAlert::setRunner(nullptr);
     }
 
+    // The answers to the question about unsaved annotations, by button.
+    static constexpr int save = 0;
+    static constexpr int discard = 1;
+    static constexpr int cancel = 2;
+
     static EditorWindowController* openEditor(const QImage& image = filledImage(200, 100), double scale = 1,
-                                              std::optional<QString> name = std::nullopt) {
-        EditorWindowController* editor = EditorWindowController::open(image, scale, std::move(name));
+                                              std::optional<QString> name = std::nullopt,
+                                              std::optional<QString> fileName = std::nullopt) {
+        EditorWindowController* editor =
+            EditorWindowController::open(image, scale, std::move(name), std::move(fileName));
         EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
         return editor;
     }

@@ -5,10 +5,15 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace quorvel {
 namespace {
@@ -55,8 +60,8 @@ TEST_F(EditorWindowTest, BuildsTheToolbarInOrderWithItsTextsAndStartingStates) {
         names << (item->objectName().isEmpty() ? item->toolTip() : item->objectName());
     }
     EXPECT_EQ(names, QStringList({"toolPicker", "separator", "Stroke / text color", "swatches", "separator",
-                                  "Line width", "Text size", "separator", "Undo (⌘Z)", "Delete selected (⌫)", "spacer",
-                                  "Copy image to clipboard (⌥⌘C)", "Save as… (⌘S)"}));
+                                  "Line width", "Text size", "separator", "Undo (Ctrl+Z)", "Delete selected (Delete)",
+                                  "spacer", "Copy image to clipboard (Ctrl+Alt+C)", "Save as… (Ctrl+S)"}));
     EXPECT_EQ(items[2], editor->colorWell());
     EXPECT_EQ(items[5], editor->widthPopUp());
     EXPECT_EQ(items[8], editor->undoButton());
@@ -178,19 +183,95 @@ TEST_F(EditorWindowTest, StyleControlsRestyleOnlyASelection) {
     EXPECT_EQ(canvas->fontSize(), 96);
 }
 
-TEST_F(EditorWindowTest, ZoomStopsAtItsLimitsAndActualSizeShowsOnePointPerPoint) {
+TEST_F(EditorWindowTest, ZoomStopsAtItsLimitsAndShowsItsPercentageOfTheActualSize) {
     EditorWindowController* editor = openEditor(filledImage(400, 200), 2);
     EXPECT_DOUBLE_EQ(editor->scrollView()->magnification(), 0.5);
+    EXPECT_EQ(editor->zoomLabel()->text(), "100%");
+    editor->zoomIn();
+    EXPECT_EQ(editor->zoomLabel()->text(), "125%");
     for (int i = 0; i < 30; ++i) {
         editor->zoomIn();
     }
     EXPECT_DOUBLE_EQ(editor->scrollView()->magnification(), 8);
+    EXPECT_EQ(editor->zoomLabel()->text(), "1600%");
     for (int i = 0; i < 60; ++i) {
         editor->zoomOut();
     }
     EXPECT_DOUBLE_EQ(editor->scrollView()->magnification(), 0.1);
+    EXPECT_EQ(editor->zoomLabel()->text(), "20%");
     editor->zoomActual();
     EXPECT_DOUBLE_EQ(editor->scrollView()->magnification(), 0.5);
+}
+
+TEST_F(EditorWindowTest, ZoomToFitShowsTheWholeImageFillingTheViewAlongItsTighterSide) {
+    for (const QSize size : {QSize(4000, 1000), QSize(1000, 4000), QSize(120, 60)}) {
+        EditorWindowController* editor = openEditor(filledImage(size.width(), size.height()), 2);
+        editor->zoomToFit();
+        const QSize view = editor->scrollView()->maximumViewportSize();
+        const QRectF shown = editor->scrollView()->mapFromScene(editor->canvas()->boundingRect()).boundingRect();
+        EXPECT_LE(shown.width(), view.width() + 1) << size.width();
+        EXPECT_LE(shown.height(), view.height() + 1) << size.width();
+        EXPECT_TRUE(std::abs(shown.width() - view.width()) <= 1 || std::abs(shown.height() - view.height()) <= 1)
+            << size.width() << ": " << shown.width() << "x" << shown.height();
+        editor->close();
+    }
+}
+
+// Sends Ctrl with a wheel turn of `notches` at `at` in the view's viewport.
+void ctrlWheel(CanvasScrollView& view, QPointF at, double notches, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, static_cast<int>(notches * 120)),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+}
+
+void pinch(CanvasScrollView& view, QPointF at, double growth) {
+    QNativeGestureEvent gesture(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                view.viewport()->mapToGlobal(at), growth, QPointF());
+    QApplication::sendEvent(view.viewport(), &gesture);
+}
+
+QPointF imagePointAt(const CanvasScrollView& view, QPointF at) { return view.viewportTransform().inverted().map(at); }
+
+TEST_F(EditorWindowTest, CtrlWheelAndPinchZoomAboutThePointerWithinTheLimits) {
+    EditorWindowController* editor = openEditor(filledImage(3000, 2000));
+    CanvasScrollView& view = *editor->scrollView();
+    const QPointF pointer(view.viewport()->width() * 0.3, view.viewport()->height() * 0.6);
+    const double start = view.magnification();
+    const QPointF under = imagePointAt(view, pointer);
+
+    ctrlWheel(view, pointer, 2);
+    EXPECT_NEAR(view.magnification(), start * 1.25 * 1.25, 1e-9);
+    // Scroll positions are whole pixels: the point stays within one screen pixel of the pointer.
+    EXPECT_NEAR(imagePointAt(view, pointer).x(), under.x(), 1 / view.magnification());
+    EXPECT_NEAR(imagePointAt(view, pointer).y(), under.y(), 1 / view.magnification());
+
+    pinch(view, pointer, 0.5);
+    EXPECT_NEAR(view.magnification(), start * 1.25 * 1.25 * 1.5, 1e-9);
+    EXPECT_NEAR(imagePointAt(view, pointer).x(), under.x(), 1 / view.magnification());
+    EXPECT_NEAR(imagePointAt(view, pointer).y(), under.y(), 1 / view.magnification());
+    EXPECT_EQ(editor->zoomLabel()->text(), QStringLiteral("%1%").arg(std::lround(view.magnification() * 100)));
+
+    ctrlWheel(view, pointer, -1);
+    EXPECT_NEAR(imagePointAt(view, pointer).x(), under.x(), 1 / view.magnification());
+    EXPECT_NEAR(imagePointAt(view, pointer).y(), under.y(), 1 / view.magnification());
+
+    ctrlWheel(view, pointer, 40);
+    EXPECT_DOUBLE_EQ(view.magnification(), CanvasScrollView::maximumMagnification);
+    pinch(view, pointer, -0.99);
+    pinch(view, pointer, -0.99);
+    EXPECT_DOUBLE_EQ(view.magnification(), CanvasScrollView::minimumMagnification);
+
+    // Without Ctrl the wheel scrolls.
+    editor->zoomActual();
+    const int scrolled = view.verticalScrollBar()->value();
+    ctrlWheel(view, pointer, -2, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view.magnification(), 1);
+    EXPECT_GT(view.verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(EditorWindowTest, AnImageOpenedFromAFileIsNamedInTheTitle) {
+    EXPECT_EQ(openEditor(filledImage(50, 40), 1, QString("shot"), QString("shot.png"))->windowTitle(),
+              "Quorvel Editor — shot.png");
 }
 
 TEST_F(EditorWindowTest, ClosingTheLastEditorReturnsToAccessoryUnlessTheDateShiftWindowIsUp) {

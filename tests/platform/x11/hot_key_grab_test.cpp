@@ -57,21 +57,32 @@ protected:
 TEST_F(HotKeyGrabTest, EachCombinationDeliversItsIdentifierWithAndWithoutNumLock) {
     const auto manager = makeManager();
     EXPECT_TRUE(manager->printScreenAvailable());
-    EXPECT_EQ(manager->registrationCount(), 3u);
+    EXPECT_EQ(manager->registrationCount(), 4u);
     for (int numLock = 0; numLock < 2; ++numLock) {
         expectPress(std::to_string(spareKeycodes[0]), HotKeyID::regionCapture);
+        expectPress("Print", HotKeyID::regionCapture);
         expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
         expectPress("ctrl+shift+super+3", HotKeyID::fullScreenCapture);
         press("Num_Lock");
     }
 }
 
-TEST_F(HotKeyGrabTest, F13HeldByAnotherClientIsRefusedAndTheOthersStillWork) {
-    ASSERT_TRUE(other->grab(spareKeycodes[0]));
+// The desktop's screenshot tool holding Print makes the Print Screen key taken; F13 still works.
+TEST_F(HotKeyGrabTest, AKeyHeldByAnotherClientIsRefusedAndTheOthersStillWork) {
+    {
+        ASSERT_TRUE(other->grab(spareKeycodes[0]));
+        const auto manager = makeManager();
+        EXPECT_TRUE(manager->printScreenAvailable());
+        EXPECT_EQ(manager->registrationCount(), 3u);
+        expectPress("Print", HotKeyID::regionCapture);
+        expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
+    }
+    other = std::make_unique<X11OtherClient>();  // lets F13 go
+    ASSERT_TRUE(other->grab(X11OtherClient::printKeycode, 0));
     const auto manager = makeManager();
     EXPECT_FALSE(manager->printScreenAvailable());
-    EXPECT_EQ(manager->registrationCount(), 2u);
-    expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
+    EXPECT_EQ(manager->registrationCount(), 3u);
+    expectPress(std::to_string(spareKeycodes[0]), HotKeyID::regionCapture);
 }
 
 TEST_F(HotKeyGrabTest, AKeymapChangeMovesTheGrabsAndDestructionReleasesThem) {
