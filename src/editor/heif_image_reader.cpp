@@ -1,11 +1,11 @@
 #include "editor/heif_image_reader.h"
 
-#include <libheif/heif.h>
-
 #include <QByteArray>
 #include <QColorSpace>
 #include <QIODevice>
 #include <QPointF>
+
+#include <libheif/heif.h>
 
 namespace quorvel {
 namespace {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+
 #include <memory>
 
 class QIODevice;

@@ -1,30 +1,31 @@
 #include "editor/image_file_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "editor/available_memory.h"
+#include "editor/heif_image_reader.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QLocale>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
-#include "editor/available_memory.h"
-#include "editor/heif_image_reader.h"
-
 namespace quorvel {
 namespace {
 
 using Kind = ImageFileFailure::Kind;
 
-// An edited image is held about three times over: decoded, as the copy drawn on screen, and
-// flattened with its annotations when it is copied or saved.
-constexpr std::uint64_t copiesWhileEditing = 3;
+// Copying a 100-megapixel photo to the clipboard peaks near four times its decoded size: the image,
+// its copy flattened with the annotations, and the encoded file.
+constexpr std::uint64_t copiesWhileEditing = 4;
 constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
 
 ImageFileContents failed(Kind kind, QString reason) { return {{}, ImageFileFailure{kind, std::move(reason)}}; }

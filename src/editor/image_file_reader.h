@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+
 #include <optional>
 
 namespace quorvel {

@@ -175,7 +175,7 @@ TEST_F(ImageFileReaderTest, HeifColourProfilesAreConvertedToSRgb) {
 
 TEST_F(ImageFileReaderTest, HundredMegapixelJpegOpensAtFullSize) {
     const QSize size(12000, 8334);
-    // Held three times over while edited; the test itself holds one more copy.
+    // What the reader asks of the machine for editing it, 4 bytes a pixel four times over.
     const std::uint64_t needed = std::uint64_t{4} * 4 * static_cast<std::uint64_t>(size.width()) * size.height();
     if (const std::optional<std::uint64_t> available = availableMemory(); !available || *available < needed) {
         GTEST_SKIP() << "not enough memory free here for a 100-megapixel image";
@@ -263,7 +263,7 @@ TEST_F(ImageFileReaderTest, FilesThatCannotBeOpenedSayWhy) {
     const QLocale locale;
     const QString tooLarge = QStringLiteral("The image is %1 × %1 pixels. Editing it takes about %2 of memory")
                                  .arg(locale.toString(1'000'000),
-                                      locale.formattedDataSize(12'000'000'000'000, 1, QLocale::DataSizeSIFormat));
+                                      locale.formattedDataSize(16'000'000'000'000, 1, QLocale::DataSizeSIFormat));
     const QString undecodable = QStringLiteral("Its image data could not be decoded (");
     struct Case {
         const char* what;
