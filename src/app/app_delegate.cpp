@@ -104,12 +104,18 @@ void AppDelegate::importAndShow(const std::vector<std::string>& paths) {
 }
 
 void AppDelegate::openInEditor(const QString& path) {
-    const std::optional<ImageForEditor> loaded = loadImageForEditor(path);
-    if (!loaded) {
+    const std::variant<ImageForEditor, ImageFileFailure> loaded = loadImageForEditor(path);
+    if (const auto* failure = std::get_if<ImageFileFailure>(&loaded)) {
         environment.beep();
+        // Queued like the launch alerts, so that neither the launch nor a hand-over waits on it.
+        QTimer::singleShot(0, this, [this, name = QFileInfo(path).fileName(), reason = failure->reason] {
+            environment.showCannotOpenImage(QStringLiteral("The file “%1” could not be opened.").arg(name),
+                                            reason);
+        });
         return;
     }
-    environment.openEditor(loaded->image, loaded->scale, loaded->suggestedName, QFileInfo(path).fileName());
+    const auto& image = std::get<ImageForEditor>(loaded);
+    environment.openEditor(image.image, image.scale, image.suggestedName, QFileInfo(path).fileName());
 }
 
 void AppDelegate::hotKeyPressed(HotKeyID id) {

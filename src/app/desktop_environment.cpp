@@ -47,11 +47,16 @@ void DesktopEnvironment::openEditor(const QImage& image, double scale, const QSt
 
 std::optional<QString> DesktopEnvironment::chooseImage() {
     const QString path = QFileDialog::getOpenFileName(
-        nullptr, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif *.gif *.bmp)"));
+        nullptr, QString(), QString(),
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.heic *.heif *.avif *.gif *.bmp *.webp)"));
     return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
 void DesktopEnvironment::beep() { QApplication::beep(); }
+
+void DesktopEnvironment::showCannotOpenImage(const QString& message, const QString& reason) {
+    ModalAlert::run({message, reason, {QStringLiteral("OK")}});
+}
 
 bool DesktopEnvironment::finderExtensionEnabled() { return FinderIntegration::forThisUser().isExtensionEnabled(); }
 

@@ -1,7 +1,6 @@
 #include "app/image_for_editor.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cmath>
 
@@ -31,15 +30,13 @@ double editorScale(int pixelWidth, std::optional<double> pixelsPerInch) {
     return pixelWidth / points;
 }
 
-std::optional<ImageForEditor> loadImageForEditor(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return std::nullopt;
+std::variant<ImageForEditor, ImageFileFailure> loadImageForEditor(const QString& path) {
+    ImageFileContents contents = readImageFile(path);
+    if (contents.failure) {
+        return *contents.failure;
     }
-    const double scale = editorScale(image.width(), storedPixelsPerInch(image));
-    return ImageForEditor{std::move(image), scale, QFileInfo(path).completeBaseName()};
+    const double scale = editorScale(contents.image.width(), storedPixelsPerInch(contents.image));
+    return ImageForEditor{std::move(contents.image), scale, QFileInfo(path).completeBaseName()};
 }
 
 }  // namespace quorvel

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editor/image_file_reader.h"
+
 #include <QImage>
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace quorvel {
 
@@ -16,8 +19,8 @@ struct ImageForEditor {
     QString suggestedName;
 };
 
-// None when the file cannot be read as an image.
-std::optional<ImageForEditor> loadImageForEditor(const QString& path);
+// The image, or why the file cannot be opened in the editor.
+std::variant<ImageForEditor, ImageFileFailure> loadImageForEditor(const QString& path);
 
 // The pixel width over the width in points (pixelWidth × 72 / pixelsPerInch, or pixelWidth without a
 // resolution), where a width in points of 1 or less counts as 1.

@@ -41,10 +41,13 @@ protected:
 TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndQueuesTheAlertsAfterIt) {
     env.existing = {"/home/user/a.png", "/tmp/b"};
     const auto [during, queued] = launchAndSettle({"--open", "a.png", "-x", "/tmp/b", "/missing"});
-    // The image fails to load (it exists only in the fake's list), so the editor step beeps.
+    // The image fails to load (it exists only in the fake's list), so the editor step beeps, and says why
+    // once launch is over.
     EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 1", "hotKey 2", "hotKey 3", "statusItem", "beep",
                            "importPaths /home/user/a.png|/tmp/b", "showWindow"}));
-    EXPECT_EQ(queued, (Log{"finderOffer", "warmUp"}));
+    EXPECT_EQ(queued, (Log{"finderOffer", "warmUp",
+                           "cannotOpen The file “a.png” could not be opened. | It could not be read: No such file or "
+                           "directory."}));
 }
 
 TEST_F(AppDelegateTest, TranslocatedCopyGetsTheAlertInPlaceOfTheWarmUp) {
@@ -163,7 +166,7 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
 namespace quorvel {
 namespace {
 
-TEST_F(AppDelegateTest, OpenImageGivesTheEditorTheStoredResolutionAsScaleAndBeepsForOtherFiles) {
+TEST_F(AppDelegateTest, OpenImageGivesTheEditorTheStoredResolutionAsScaleAndSaysWhyOtherFilesDoNotOpen) {
     QImage retina(40, 20, QImage::Format_ARGB32);
     retina.fill(Qt::red);
     retina.setDotsPerMeterX(5669);  // 144 pixels per inch
@@ -175,11 +178,14 @@ TEST_F(AppDelegateTest, OpenImageGivesTheEditorTheStoredResolutionAsScaleAndBeep
     text.write("not a picture");
     text.close();
 
-    delegate = launch();
+    launchAndSettle();
     env.log.clear();
     delegate->openInEditor(picture);
     delegate->openInEditor(text.fileName());
-    EXPECT_EQ(env.log, (Log{"openEditor shot.2x shot.2x.png", "beep"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.log, (Log{"openEditor shot.2x shot.2x.png", "beep",
+                            "cannotOpen The file “notes.txt” could not be opened. | It is not an image, or not in a "
+                            "format Quorvel can read."}));
     ASSERT_EQ(env.opened.size(), 1u);
     EXPECT_EQ(env.opened[0].size, QSize(40, 20));
     EXPECT_DOUBLE_EQ(env.opened[0].scale, 2.0);

@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs the application part of a build into a scratch prefix and checks that the launcher entry is
-# valid, starts the program with the opened URLs, and is registered as the handler of quorvel:// URLs.
+# Installs the application part of a build into a scratch prefix and checks that the launcher entries are
+# valid: the launcher starts the program with the opened URLs and is registered for quorvel:// URLs
+# only; the hidden editor entry opens one image in the editor and is registered for image types only.
 set -euo pipefail
 build_dir=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 DESTDIR= cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$build_dir/src/app/cmake_install.cmake" >/dev/null
-entry=$prefix/share/applications/quorvel.desktop
-desktop-file-validate "$entry"
-grep -qx 'Exec=quorvel %U' "$entry"
-grep -q '^MimeType=x-scheme-handler/quorvel;.*inode/directory;' "$entry"
-grep -qx 'x-scheme-handler/quorvel=quorvel.desktop;' "$prefix/share/applications/mimeinfo.cache"
+applications=$prefix/share/applications
+launcher=$applications/quorvel.desktop
+editor=$applications/quorvel-editor.desktop
+desktop-file-validate "$launcher" "$editor"
+grep -qx 'Exec=quorvel %U' "$launcher"
+grep -qx 'MimeType=x-scheme-handler/quorvel;' "$launcher"
+grep -qx 'Exec=quorvel --open %f' "$editor"
+grep -qx 'NoDisplay=true' "$editor"
+# Every type the cache gives either entry: the URL scheme to the launcher, images to the editor.
+grep -qx 'x-scheme-handler/quorvel=quorvel.desktop;' "$applications/mimeinfo.cache"
+for type in image/png image/jpeg image/heic image/heif image/avif; do
+  grep -qx "$type=quorvel-editor.desktop;" "$applications/mimeinfo.cache"
+done
+if grep -v -e '^x-scheme-handler/quorvel=quorvel.desktop;$' -e '^image/[a-z0-9.+-]*=quorvel-editor.desktop;$' \
+    -e '^\[MIME Cache\]$' "$applications/mimeinfo.cache"; then
+  echo "desktop_integration: the entries claim more than the URL scheme and images" >&2
+  exit 1
+fi
 test -x "$prefix/bin/quorvel"
 # The file-manager actions the program installs call the quorvel-finder in its own folder.
 DESTDIR= cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$build_dir/src/finder_extension/cmake_install.cmake" >/dev/null
