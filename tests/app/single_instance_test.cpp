@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace quorvel {
 namespace {
@@ -58,14 +60,21 @@ bool hungUp(int fd) {
     return count == 0 || (count < 0 && errno == ECONNRESET);
 }
 
-int openDescriptors() {
-    int count = 0;
+// The descriptor limit that leaves exactly `free` descriptors to open; those above it stay usable.
+rlim_t limitLeaving(int free) {
+    std::set<int> open;
     DIR* folder = opendir("/proc/self/fd");
-    while (readdir(folder) != nullptr) {
-        ++count;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(folder)) {
+            open.insert(std::atoi(entry->d_name));
+        }
     }
     closedir(folder);
-    return count;
+    int limit = 0;
+    for (; free > 0; ++limit) {
+        free -= open.contains(limit) ? 0 : 1;
+    }
+    return static_cast<rlim_t>(limit);
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -292,58 +301,81 @@ TEST_F(SingleInstanceTest, AFallbackFolderMadeByAnotherUserIsReportedOnStandardE
         environment.insert("TMPDIR", temporary.path());
     });
     QByteArray told;
-    ASSERT_TRUE(QTest::qWaitFor(
+    const QByteArray expected = "quorvel: " + QFile::encodeName(hers) + " belongs to another user";
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             told += process->readAllStandardError();
-            return told.contains('\n');
+            return told.contains(expected);
         },
-        patienceMs));
-    EXPECT_TRUE(told.startsWith("quorvel: " + QFile::encodeName(hers) + " belongs to another user")) << told.toStdString();
+        patienceMs))
+        << told.toStdString();
     process->terminate();
     process->waitForFinished(patienceMs);
 }
 
 TEST_F(SingleInstanceTest, SilentConnectionsAtTheDescriptorLimitDoNotStopAHandover) {
     const auto primary = becomePrimary();
+    const sockaddr_un address = addressOf(primary->socketPath());
+    const auto connectTo = [&address] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? fd : -1;
+    };
+    // Fewer descriptors left than connections may wait: the primary runs out while accepting them.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(openDescriptors() + 40);
+    low.rlim_cur = limitLeaving(2 + HandoverServer::maxConnections / 2);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    // Connections that never send, each costing a descriptor on both ends, until none is left.
-    std::vector<int> silent;
-    for (int fd = silentConnection(primary->socketPath()); fd >= 0; fd = silentConnection(primary->socketPath())) {
-        silent.push_back(fd);
-        QCoreApplication::processEvents();
-    }
-    const std::string frame = *encodeHandover({"/w", {"at the limit"}});
-    const pid_t child = fork();
-    if (child == 0) {
-        // Plain system calls only. The child's copies of the descriptors are its own to close.
-        for (int fd = 3; fd < static_cast<int>(low.rlim_cur); ++fd) {
-            close(fd);
-        }
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un address = addressOf(primary->socketPath());
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+    // Another process makes connections that never send, many more than that, and holds them until
+    // told to end (its end of `hold` closing).
+    int hold[2];
+    int ready[2];
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t silent = fork();
+    if (silent == 0) {
+        // Plain system calls only: this is a copy of a process with threads.
+        close(hold[1]);
+        if (setrlimit(RLIMIT_NOFILE, &saved) != 0) {
             _exit(1);
         }
+        for (int i = 0; i < 200; ++i) {
+            if (connectTo() < 0) {
+                _exit(1);
+            }
+        }
+        [[maybe_unused]] const ssize_t written = write(ready[1], "r", 1);
         char byte;
+        [[maybe_unused]] const ssize_t ended = read(hold[0], &byte, 1);
+        _exit(0);
+    }
+    close(hold[0]);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read(ready[0], &byte, 1) == 1; }, patienceMs))
+        << "the silent connections could not be made";
+
+    const std::string frame = *encodeHandover({"/w", {"at the limit"}});
+    const pid_t sender = fork();
+    if (sender == 0) {
+        const int fd = connectTo();
+        if (fd < 0 || write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+            _exit(1);
+        }
         while (read(fd, &byte, 1) > 0) {
         }
         _exit(0);
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
     int status = -1;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, patienceMs));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (const int fd : silent) {
-        close(fd);
-    }
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_GT(silent.size(), HandoverServer::maxConnections) << "the limit was reached by the server's own connections";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waitpid(sender, &status, WNOHANG) == sender; }, patienceMs));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sender was not answered";
     EXPECT_EQ(received, std::vector<Handover>{(Handover{"/w", {"at the limit"}})});
+    close(hold[1]);
+    close(ready[0]);
+    waitpid(silent, nullptr, 0);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
     // And the door stays open for the next one.
     received.clear();
     sendRaw(*primary, *encodeHandover({"/w", {"after"}}));
