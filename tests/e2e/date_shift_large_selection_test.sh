@@ -14,11 +14,12 @@ sed "s|^Exec=quorvel |Exec=$work/bin/quorvel |" "$(dirname "$0")/../../data/quor
 xdg-mime default quorvel.desktop x-scheme-handler/quorvel
 
 count=20000
-# Long enough names that the paths alone pass the 1 MiB a command line may hand to the running program.
-folder="$work/a selection of twenty thousand photos"
+# Names long enough that the paths pass the 1 MiB a command line may hand to the running program, and
+# short enough for one command line of quorvel-finder.
+folder="$work/many photos"
 mkdir -p "$folder"
 stamp='2021-03-04 05:06:07.123456789'
-(cd "$folder" && seq -f 'holiday photo number %05g from the trip.txt' 1 "$count" | xargs -d '\n' touch -m -d "$stamp" &&
+(cd "$folder" && seq -f 'holiday photo number %05g.txt' 1 "$count" | xargs -d '\n' touch -m -d "$stamp" &&
   touch -m -d "$stamp" bystander.txt)
 paths=()
 while IFS= read -r -d '' path; do paths+=("$path"); done < <(find "$folder" -name 'holiday*' -print0)
