@@ -14,4 +14,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins")
+# quorvel-finder tells the user of a request it could not carry out through a desktop notification.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libnotify-bin")
 include(CPack)

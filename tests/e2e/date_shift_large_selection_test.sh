@@ -5,13 +5,7 @@
 source "$(dirname "$0")/session.sh"
 quorvel_finder=$3
 
-# The desktop's way to Quorvel: a launcher entry whose program is this build, the quorvel:// handler.
-mkdir -p "$XDG_DATA_HOME/applications" "$work/bin"
-printf '#!/bin/sh\nexec "%s" "$@"\n' "$quorvel" >"$work/bin/quorvel"
-chmod +x "$work/bin/quorvel"
-sed "s|^Exec=quorvel |Exec=$work/bin/quorvel |" "$(dirname "$0")/../../data/quorvel.desktop" \
-  >"$XDG_DATA_HOME/applications/quorvel.desktop"
-xdg-mime default quorvel.desktop x-scheme-handler/quorvel
+register_url_handler
 
 count=20000
 # Names long enough that the paths pass the 1 MiB a command line may hand to the running program, and
@@ -32,16 +26,8 @@ step "quorvel-finder change-date with $count paths ($bytes bytes)"
 "$quorvel_finder" change-date "${paths[@]}" || fail "quorvel-finder ended with status $?"
 activate 'Date Shift$'
 
-step "offset typed and applied"
-# A click into Days, where it lies in the window as it opens, then 2 days.
-read -r wx wy _ wh < <(geometry_of "$(window_named 'Date Shift$')")
-xdotool mousemove $(( wx + 96 )) $(( wy + wh - 112 )) click 1
-key ctrl+a
-typed 2
-key Return
-activate '^Apply offset$'
-key Return
-wait_for "the confirmation to close" no_window_named '^Apply offset$'
+step "an offset of 2 days applied"
+apply_offset 2 0 0
 
 expected="$(( $(date -d "${stamp%.*}" +%s) + 2 * 86400 )).${stamp##*.}"
 # The window applies to the files it lists: all of the selection, and nothing else.
