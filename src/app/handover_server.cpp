@@ -16,14 +16,13 @@ namespace {
 
 constexpr int retryAfterMs = 200;
 
-// The socket's mode already keeps others out; this also holds where the mode cannot (root).
-bool fromThisUser(int descriptor) {
+}  // namespace
+
+bool peerIsThisUser(int descriptor) {
     ucred peer{};
     socklen_t size = sizeof peer;
     return getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
-
-}  // namespace
 
 class HandoverServer::Connection : public QObject {
 public:
@@ -126,7 +125,8 @@ void HandoverServer::acceptWaiting() {
 }
 
 void HandoverServer::admit(int descriptor) {
-    if (!fromThisUser(descriptor)) {
+    // The socket's mode already keeps others out; this also holds where the mode cannot (root).
+    if (!peerIsThisUser(descriptor)) {
         ::close(descriptor);
         return;
     }

@@ -13,6 +13,9 @@
 
 namespace quorvel {
 
+// Whether the process at the other end of a local socket runs as this user.
+bool peerIsThisUser(int descriptor);
+
 // The primary's side of the hand-over socket. It keeps listening whatever its callers do: a connection
 // that has not sent its whole frame in time is closed, the oldest waiting connection makes room for a
 // new one, and running out of descriptors only delays accepting, never ends it.

@@ -5,7 +5,6 @@
 #include <QLocalSocket>
 #include <QThread>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +15,6 @@ namespace quorvel {
 namespace {
 
 constexpr int connectPatienceMs = 10000;  // a primary that has the lock but is still starting up
-
-bool listenerIsThisUser(qintptr descriptor) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           peer.uid == geteuid();
-}
 
 }  // namespace
 
@@ -102,7 +94,7 @@ bool SingleInstance::handOver(const Handover& handover) {
         }
         QThread::msleep(50);
     }
-    if (!listenerIsThisUser(socket.socketDescriptor())) {
+    if (!peerIsThisUser(static_cast<int>(socket.socketDescriptor()))) {
         problem = socketPath() + " is served by another user; nothing was handed to it";
         return false;
     }
