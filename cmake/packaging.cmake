@@ -16,5 +16,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Xfce, the portal's file chooser where QT_QPA_PLATFORMTHEME=xdgdesktopportal or in a sandbox.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-gtk-platformtheme")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme")
+# quorvel-finder tells the user of a request it could not carry out through a desktop notification.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme, libnotify-bin")
 include(CPack)

@@ -77,8 +77,19 @@ void AppDelegate::handleIncomingURLs(const std::vector<std::string>& urls) {
     for (const IncomingRequest& request : readIncomingUrls(urls)) {
         if (request.kind == IncomingRequest::Kind::regionCapture) {
             environment.startRegionCapture();
-        } else {
-            importAndShow(request.paths);
+            continue;
+        }
+        std::vector<std::string> paths = request.paths;
+        for (const std::string& file : request.selectionFiles) {
+            if (const std::optional<std::vector<std::string>> selection = environment.takeSelection(file)) {
+                paths.insert(paths.end(), selection->begin(), selection->end());
+            } else {
+                // Gone, or never one of ours: the selection it stood for is lost.
+                environment.beep();
+            }
+        }
+        if (!paths.empty()) {
+            importAndShow(paths);
         }
     }
 }

@@ -28,6 +28,8 @@ public:
     virtual void presentTranslocationAlert() = 0;
 
     virtual void importPaths(const std::vector<std::string>& paths) = 0;
+    // The paths of a selection file named in a URL, which is removed; none when it is not one of ours.
+    virtual std::optional<std::vector<std::string>> takeSelection(const std::string& file) = 0;
     virtual void showDateShiftWindow() = 0;
     // Whether any window of the application is on screen.
     virtual bool anyWindowVisible() = 0;

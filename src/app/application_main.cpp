@@ -4,6 +4,7 @@
 #include "app/desktop_environment.h"
 #include "app/single_instance.h"
 #include "finder_extension/finder_integration.h"
+#include "finder_extension/runtime_folder.h"
 #include "platform/app_activation.h"
 
 #include <QApplication>
@@ -19,17 +20,21 @@ int runApplication(const std::vector<std::string>& arguments) {
     const std::string workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
 
     std::optional<SingleInstance> instance;
-    if (const std::optional<QString> folder = SingleInstance::defaultFolder()) {
-        instance.emplace(*folder);
+    if (const RuntimeFolder folder = chooseRuntimeFolder(); folder.path) {
+        instance.emplace(QFile::decodeName(QByteArray::fromStdString(*folder.path)));
         switch (instance->claim({workingDirectory, rest})) {
         case SingleInstance::Outcome::handedOver:
             return 0;
         case SingleInstance::Outcome::failed:
-            std::fprintf(stderr, "quorvel: the running Quorvel could not be reached\n");
+            std::fprintf(stderr, "quorvel: %s\n", instance->failure().toLocal8Bit().constData());
             return 1;
         case SingleInstance::Outcome::primary:
             break;
         }
+    } else {
+        std::fprintf(stderr, "quorvel: %s, so this Quorvel runs on its own: it cannot tell whether another is "
+                             "running, and later starts cannot hand their files to it\n",
+                     folder.problem.c_str());
     }
 
     // Nautilus scripts installed before the package brought the module would double its items.

@@ -9,6 +9,8 @@
 #include "editor/window/editor_window_controller.h"
 #include "finder_extension/finder_integration.h"
 #include "finder_extension/finder_integration_dialog.h"
+#include "finder_extension/runtime_folder.h"
+#include "finder_extension/selection_file.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -34,6 +36,11 @@ void DesktopEnvironment::presentTranslocationAlert() { ScreenCapturer::presentTr
 
 void DesktopEnvironment::importPaths(const std::vector<std::string>& paths) {
     DateShiftWindowController::shared().importPaths(paths);
+}
+
+std::optional<std::vector<std::string>> DesktopEnvironment::takeSelection(const std::string& file) {
+    const RuntimeFolder folder = chooseRuntimeFolder();
+    return folder.path ? takeSelectionFile(*folder.path, file) : std::nullopt;
 }
 
 void DesktopEnvironment::showDateShiftWindow() { DateShiftWindowController::shared().showWindow(); }

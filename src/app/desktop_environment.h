@@ -17,6 +17,7 @@ public:
     void warmUpCapture() override;
     void presentTranslocationAlert() override;
     void importPaths(const std::vector<std::string>& paths) override;
+    std::optional<std::vector<std::string>> takeSelection(const std::string& file) override;
     void showDateShiftWindow() override;
     bool anyWindowVisible() override;
     void openEditor(const QImage& image, double scale, const QString& suggestedName, const QString& fileName) override;

@@ -19,12 +19,14 @@ std::optional<IncomingRequest> requestOf(const ParsedUrl& url) {
         for (const UrlQueryItem& item : url.queryItems.value_or(std::vector<UrlQueryItem>{})) {
             if (item.name == pathQueryName && item.value) {
                 request.paths.push_back(*item.value);
+            } else if (item.name == selectionQueryName && item.value) {
+                request.selectionFiles.push_back(*item.value);
             }
         }
-        return request.paths.empty() ? std::nullopt : std::optional(request);
+        return request.paths.empty() && request.selectionFiles.empty() ? std::nullopt : std::optional(request);
     }
     if (url.host == takeScreenshotAction) {
-        return IncomingRequest{IncomingRequest::Kind::regionCapture, {}};
+        return IncomingRequest{IncomingRequest::Kind::regionCapture, {}, {}};
     }
     return std::nullopt;
 }

@@ -1,35 +1,20 @@
 #include "app/single_instance.h"
 
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QThread>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 
 namespace quorvel {
 namespace {
 
 constexpr int connectPatienceMs = 10000;  // a primary that has the lock but is still starting up
-
-bool isPrivateFolder(const QByteArray& path) {
-    struct stat info {};
-    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-           (info.st_mode & 077) == 0;
-}
-
-// The connecting process runs as the same user; the socket's permissions should ensure that already.
-bool fromThisUser(qintptr descriptor) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           peer.uid == geteuid();
-}
 
 }  // namespace
 
@@ -40,22 +25,8 @@ SingleInstance::SingleInstance(QString folder) : folder(folder), lock(folder + "
 
 SingleInstance::~SingleInstance() = default;
 
-std::optional<QString> SingleInstance::defaultFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-        return QString::fromLocal8Bit(runtime);
-    }
-    const QByteArray own = QFile::encodeName(QDir::tempPath() + "/quorvel-" + QString::number(geteuid()));
-    if (mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
-        return std::nullopt;
-    }
-    // Somebody else may have made it first, to listen in our place.
-    if (!isPrivateFolder(own)) {
-        return std::nullopt;
-    }
-    return QFile::decodeName(own);
-}
-
 QString SingleInstance::socketPath() const { return folder + "/quorvel.socket"; }
+QString SingleInstance::lockPath() const { return folder + "/quorvel.lock"; }
 
 SingleInstance::Outcome SingleInstance::claim(const Handover& handover) {
     if (lock.tryLock(0)) {
@@ -69,60 +40,75 @@ SingleInstance::Outcome SingleInstance::claim(const Handover& handover) {
 }
 
 bool SingleInstance::listen() {
+    server = std::make_unique<HandoverServer>();
+    server->onHandover = [this](const Handover& handover) {
+        if (onHandover) onHandover(handover);
+    };
     // Holding the lock, nobody else listens: a socket left here belongs to a primary that was killed.
-    QLocalServer::removeServer(socketPath());
-    server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(server.get(), &QLocalServer::newConnection, this, [this] { accept(); });
-    return server->listen(socketPath());
-}
-
-void SingleInstance::accept() {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!fromThisUser(socket->socketDescriptor())) {
-            socket->abort();
-            continue;
-        }
-        auto reader = std::make_shared<HandoverFrameReader>();
-        QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
-            const QByteArray bytes = socket->readAll();
-            const HandoverFrameReader::State state = reader->feed(std::string_view(bytes.constData(), bytes.size()));
-            if (state == HandoverFrameReader::State::incomplete) {
-                return;
-            }
-            socket->disconnectFromServer();
-            if (state == HandoverFrameReader::State::complete && onHandover) {
-                onHandover(*reader->handover());
-            }
-        });
+    if (!server->listen(socketPath())) {
+        problem = "cannot listen on " + socketPath() + ": " + QString::fromLocal8Bit(std::strerror(errno));
+        server.reset();
+        return false;
     }
+    return true;
 }
 
-bool SingleInstance::handOver(const Handover& handover) const {
+// Another user's lock or socket is never trusted, wherever it lies. False without a problem when the
+// file is not there (yet, or any more).
+bool SingleInstance::ownedByUs(const QString& path, unsigned fileType) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    if ((info.st_mode & S_IFMT) != fileType || info.st_uid != geteuid()) {
+        problem = path + " is not this user's; nothing was handed to it";
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstance::handOver(const Handover& handover) {
     const std::optional<std::string> frame = encodeHandover(handover);
     if (!frame) {
+        problem = QStringLiteral("the arguments are too long to hand to the running Quorvel (more than %1 MiB)")
+                      .arg(maxHandoverPayload >> 20);
+        return false;
+    }
+    if (!ownedByUs(lockPath(), S_IFREG) && !problem.isEmpty()) {
         return false;
     }
     QLocalSocket socket;
     QElapsedTimer waited;
     waited.start();
-    socket.connectToServer(socketPath());
-    while (!socket.waitForConnected(500)) {
+    while (true) {
+        // The primary may hold the lock before its socket exists.
+        if (ownedByUs(socketPath(), S_IFSOCK)) {
+            socket.connectToServer(socketPath());
+            if (socket.waitForConnected(500)) break;
+        } else if (!problem.isEmpty()) {
+            return false;
+        }
         if (waited.elapsed() > connectPatienceMs) {
+            problem = QStringLiteral("the running Quorvel could not be reached");
             return false;
         }
         QThread::msleep(50);
-        socket.connectToServer(socketPath());
+    }
+    if (!peerIsThisUser(static_cast<int>(socket.socketDescriptor()))) {
+        problem = socketPath() + " is served by another user; nothing was handed to it";
+        return false;
     }
     socket.write(frame->data(), static_cast<qint64>(frame->size()));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(connectPatienceMs)) {
+            problem = QStringLiteral("the running Quorvel could not be reached");
             return false;
         }
     }
-    // The primary closes the connection once it has read the frame.
-    socket.waitForDisconnected(connectPatienceMs);
+    // The primary hangs up once it has read the frame; one still busy with earlier work reads it later.
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(connectPatienceMs);
+    }
     return true;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "app/handover_frame.h"
+#include "app/handover_server.h"
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace quorvel {
 
@@ -19,32 +18,32 @@ class SingleInstance : public QObject {
 public:
     enum class Outcome { primary, handedOver, failed };
 
-    // `folder` holds the lock and the socket; it must be private to the user.
+    // `folder` holds the lock and the socket; it must be private to the user (see chooseRuntimeFolder).
     explicit SingleInstance(QString folder);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR, or else a folder of this user's own in the temporary folder, made 0700. None
-    // when no such folder can be had safely.
-    static std::optional<QString> defaultFolder();
-
-    // Becomes the primary (and listens), or hands `handover` to the primary that holds the lock.
-    // Failed when the primary cannot be reached, the arguments are too long for a frame, or the socket
-    // cannot be listened on. Where no lock can be made at all the process runs alone, as a primary.
+    // Becomes the primary (and listens), or hands `handover` to the primary that holds the lock. Failed
+    // when the primary cannot be reached or is not this user's, the arguments are too long for a frame,
+    // or the socket cannot be listened on; failure() then says which. Where no lock can be made at all
+    // the process runs alone, as a primary.
     Outcome claim(const Handover& handover);
+    QString failure() const { return problem; }
 
     // Called on the primary, from the event loop, for each well-formed handover of this user.
     std::function<void(const Handover&)> onHandover;
 
     QString socketPath() const;
+    QString lockPath() const;
 
 private:
     bool listen();
-    void accept();
-    bool handOver(const Handover& handover) const;
+    bool handOver(const Handover& handover);
+    bool ownedByUs(const QString& path, unsigned fileType);
 
     QString folder;
     QLockFile lock;
-    std::unique_ptr<QLocalServer> server;
+    std::unique_ptr<HandoverServer> server;
+    QString problem;
 };
 
 }  // namespace quorvel

@@ -3,11 +3,15 @@
 #include "finder_extension/desktop_open.h"
 #include "finder_extension/quorvel_finder_sync.h"
 #include "finder_extension/quorvel_url.h"
+#include "finder_extension/runtime_folder.h"
+#include "finder_extension/selection_file.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,27 +37,58 @@ std::vector<std::string> absolutePaths(char** first, char** last) {
     return paths;
 }
 
+// Every failure ends the command with status 1 and is told to the user: a menu item that does nothing
+// would leave them guessing.
 class CommandLineController : public quorvel::FinderSyncController {
 public:
     explicit CommandLineController(std::vector<std::string> paths) : paths_(std::move(paths)) {}
 
     std::vector<std::string> selectedItemPaths() const override { return paths_; }
     std::optional<std::string> targetedFolderPath() const override { return std::nullopt; }
-    void openUrl(const std::string& url) override { quorvel::openUrlWithDesktop(url); }
-    void beep() override {
-        std::fputs("\aquorvel-finder: no URL can be formed for this request\n", stderr);
-        failed_ = true;
+
+    void openUrl(const std::string& url) override {
+        if (quorvel::openUrlWithDesktop(url)) return;
+        fail("Quorvel could not be opened: xdg-open found no program for quorvel:// links, or it failed");
+        // Nobody took the request, so nobody removes its selection file.
+        if (!selection_.empty()) unlink(selection_.c_str());
     }
+
+    std::optional<std::string> storeSelection(const std::vector<std::string>& paths) override {
+        const quorvel::RuntimeFolder folder = quorvel::chooseRuntimeFolder();
+        if (!folder.path) {
+            fail("the " + std::to_string(paths.size()) + " selected items could not be handed to Quorvel: " + folder.problem);
+            return std::nullopt;
+        }
+        const std::optional<std::string> written = quorvel::writeSelectionFile(*folder.path, paths);
+        if (!written) {
+            fail("the " + std::to_string(paths.size()) + " selected items could not be handed to Quorvel: no file can be written in " +
+                 *folder.path + ": " + std::strerror(errno));
+            return std::nullopt;
+        }
+        return selection_ = *written;
+    }
+
+    // A selection file written by someone else, taken over by this command.
+    void adoptSelection(std::string file) { selection_ = std::move(file); }
+
+    void beep() override { fail("no URL can be formed for this request"); }
 
     bool failed() const { return failed_; }
 
 private:
+    void fail(const std::string& message) {
+        quorvel::reportToUser(message);
+        failed_ = true;
+    }
+
     std::vector<std::string> paths_;
+    std::string selection_;
     bool failed_ = false;
 };
 
 int usage() {
     std::fputs("usage: quorvel-finder change-date PATH...\n"
+               "       quorvel-finder change-date-selection SELECTION-FILE\n"
                "       quorvel-finder take-screenshot\n",
                stderr);
     return 2;
@@ -70,6 +105,9 @@ int main(int argc, char** argv) {
     quorvel::QuorvelFinderSync extension(controller);
     if (command == quorvel::changeDateAction) {
         extension.changeDate();
+    } else if (command == quorvel::changeDateSelectionCommand && argc == 3) {
+        controller.adoptSelection(argv[2]);
+        extension.openSelection(quorvel::changeDateAction, argv[2]);
     } else if (command == quorvel::takeScreenshotAction) {
         extension.takeScreenshot();
     } else {

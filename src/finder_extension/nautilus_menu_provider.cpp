@@ -1,7 +1,10 @@
 // The GNOME Files (Nautilus 43) module: offers the extension's menu items and, when one is
 // chosen, runs quorvel-finder with the command and the paths captured when the menu was built.
+#include "finder_extension/desktop_open.h"
 #include "finder_extension/quorvel_finder_sync.h"
 #include "finder_extension/quorvel_url.h"
+#include "finder_extension/runtime_folder.h"
+#include "finder_extension/selection_file.h"
 
 #include <gio/gio.h>
 #include <glib-object.h>
@@ -12,6 +15,12 @@ extern "C" {
 #include <nautilus-extension.h>
 }
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,17 +38,46 @@ GType providerType = 0;
 
 using CommandArguments = std::vector<std::string>;
 
+// Beyond this many bytes of paths the selection goes to quorvel-finder in a selection file: the kernel
+// refuses command lines of a few megabytes, and thousands of long paths come near that.
+constexpr std::size_t maxPathBytesOnCommandLine = 64 * 1024;
+
+// "change-date" and the paths, or, for a large selection, "change-date-selection" and a selection file.
+// None when a large selection cannot be stored, which has been reported.
+std::optional<CommandArguments> commandFor(const CommandArguments& chosen) {
+    const std::size_t pathBytes = std::accumulate(chosen.begin() + 1, chosen.end(), std::size_t{0},
+                                                  [](std::size_t sum, const std::string& path) { return sum + path.size() + 1; });
+    if (chosen.front() != quorvel::changeDateAction || pathBytes <= maxPathBytesOnCommandLine) return chosen;
+    const std::string lost = "the " + std::to_string(chosen.size() - 1) + " selected items could not be handed to Quorvel: ";
+    const quorvel::RuntimeFolder folder = quorvel::chooseRuntimeFolder();
+    if (!folder.path) {
+        quorvel::reportToUser(lost + folder.problem);
+        return std::nullopt;
+    }
+    const std::optional<std::string> file = quorvel::writeSelectionFile(*folder.path, {chosen.begin() + 1, chosen.end()});
+    if (!file) {
+        quorvel::reportToUser(lost + "no file can be written in " + *folder.path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    return CommandArguments{std::string(quorvel::changeDateSelectionCommand), *file};
+}
+
 void runCommand(NautilusMenuItem*, gpointer data) {
-    CommandArguments arguments = *static_cast<const CommandArguments*>(data);
+    std::optional<CommandArguments> command = commandFor(*static_cast<const CommandArguments*>(data));
+    if (!command) return;
+    CommandArguments& arguments = *command;
     std::string program = QUORVEL_FINDER_COMMAND;
     std::vector<char*> argv{program.data()};
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     // No shell, so every path stays one argument. GLib reaps the command through an intermediate
-    // child, so Nautilus neither waits for it nor keeps a zombie; a command that cannot start goes
-    // unnoticed, like a URL that no application takes.
+    // child, so Nautilus neither waits for it nor keeps a zombie. The command reports its own failures.
     GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) g_clear_error(&error);
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+        quorvel::reportToUser(program + " could not be started: " + error->message);
+        g_clear_error(&error);
+        if (arguments.front() == quorvel::changeDateSelectionCommand) unlink(arguments.back().c_str());
+    }
 }
 
 void freeCommandArguments(gpointer data, GClosure*) { delete static_cast<CommandArguments*>(data); }

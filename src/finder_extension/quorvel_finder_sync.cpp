@@ -38,12 +38,25 @@ void QuorvelFinderSync::changeDate() {
 void QuorvelFinderSync::takeScreenshot() { openHost(takeScreenshotAction, {}); }
 
 void QuorvelFinderSync::openHost(std::string_view action, const std::vector<std::string>& paths) {
-    const std::optional<std::string> url = buildQuorvelUrl(action, paths);
+    std::optional<std::string> url = buildQuorvelUrl(action, paths);
     if (!url) {
         controller_.beep();
         return;
     }
+    if (url->size() > maxUrlLength) {
+        if (const std::optional<std::string> selection = controller_.storeSelection(paths)) openSelection(action, *selection);
+        return;
+    }
     controller_.openUrl(*url);
+}
+
+void QuorvelFinderSync::openSelection(std::string_view action, const std::string& selectionFile) {
+    const std::optional<std::string> url = buildQuorvelUrl(action, {});
+    if (!url) {
+        controller_.beep();
+        return;
+    }
+    controller_.openUrl(*url + '?' + std::string(selectionQueryName) + '=' + percentEncodeQueryValue(selectionFile));
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct FinderMenu {
     bool operator==(const FinderMenu&) const = default;
 };
 
+// The longest URL handed to the desktop as it is. xdg-open and the programs it starts take the URL as one
+// argument, which Linux refuses beyond 128 KiB; a longer selection travels in a selection file.
+inline constexpr std::size_t maxUrlLength = 64 * 1024;
+
 // What the extension needs from its surroundings: the file manager's selection and the desktop's
 // way of opening URLs. Each host (the command line, a file-manager module, a test) supplies one.
 class FinderSyncController {
@@ -42,8 +47,11 @@ public:
     virtual std::vector<std::string> selectedItemPaths() const = 0;
     // The folder the menu was opened on, if any.
     virtual std::optional<std::string> targetedFolderPath() const = 0;
-    // Hands the URL to the desktop; whether anything takes it is not reported back.
+    // Hands the URL to the desktop.
     virtual void openUrl(const std::string& url) = 0;
+    // Writes the paths into a selection file and returns its path; none when it cannot, which the
+    // controller has reported.
+    virtual std::optional<std::string> storeSelection(const std::vector<std::string>& paths) = 0;
     virtual void beep() = 0;
 };
 
@@ -60,8 +68,11 @@ public:
     void changeDate();
     // Sends the request without paths; the selection is not read.
     void takeScreenshot();
-    // Builds the URL and opens it; beeps when no URL can be formed from the parts.
+    // Builds the URL and opens it; beeps when no URL can be formed from the parts. Paths that make the
+    // URL longer than maxUrlLength are stored in a selection file, which the URL names instead.
     void openHost(std::string_view action, const std::vector<std::string>& paths);
+    // Opens the URL that names a selection file already written.
+    void openSelection(std::string_view action, const std::string& selectionFile);
 
 private:
     FinderSyncController& controller_;

@@ -13,6 +13,8 @@ inline constexpr std::string_view quorvelScheme = "quorvel";
 inline constexpr std::string_view changeDateAction = "change-date";
 inline constexpr std::string_view takeScreenshotAction = "take-screenshot";
 inline constexpr std::string_view pathQueryName = "path";
+// Names a selection file (selection_file.h) in place of "path" items, for a selection too large for a URL.
+inline constexpr std::string_view selectionQueryName = "selection";
 
 struct UrlQueryItem {
     std::string name;

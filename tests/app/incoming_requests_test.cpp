@@ -48,5 +48,16 @@ TEST(IncomingRequestsTest, EachDeliveryHasItsEffectsInOrder) {
     }
 }
 
+TEST(IncomingRequestsTest, ASelectionFileImportsItsPathsAfterThePathItems) {
+    RecordingEnvironment env;
+    env.selections["/run/user/1000/quorvel-selection-a"] = {"/s1", "/s2"};
+    AppDelegate delegate(env, std::make_unique<RecordingGrabber>(env.log));
+    delegate.handleIncomingURLs({"quorvel://change-date?selection=%2Frun%2Fuser%2F1000%2Fquorvel-selection-a&path=%2Fp",
+                                 "quorvel://change-date?selection=%2Fetc%2Fpasswd",
+                                 "quorvel://take-screenshot?selection=%2Frun%2Fuser%2F1000%2Fquorvel-selection-a"});
+    EXPECT_EQ(env.log, (Log{"takeSelection /run/user/1000/quorvel-selection-a", "importPaths /p|/s1|/s2", "showWindow",
+                            "takeSelection /etc/passwd", "beep", "capture region"}));
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@ public:
     bool windowVisible = false;
     QString executable = "/usr/bin/quorvel";
     std::set<std::string> existing;
+    std::map<std::string, std::vector<std::string>> selections;
     std::optional<QString> chosenImage;
     QSettings settingsFile;
 
@@ -48,6 +50,11 @@ public:
             line += (i == 0 ? " " : "|") + paths[i];
         }
         log.push_back(line);
+    }
+    std::optional<std::vector<std::string>> takeSelection(const std::string& file) override {
+        log.push_back("takeSelection " + file);
+        const auto found = selections.find(file);
+        return found == selections.end() ? std::nullopt : std::optional(found->second);
     }
     void showDateShiftWindow() override { log.push_back("showWindow"); }
     bool anyWindowVisible() override { return windowVisible; }

@@ -11,19 +11,71 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <set>
 
 namespace quorvel {
 namespace {
 
 constexpr int patienceMs = 20000;
+constexpr uid_t anotherUser = 65534;
+
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// A connection that sends nothing, or only `bytes`; -1 when no descriptor is left.
+int silentConnection(const QString& path, const std::string& bytes = {}) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const sockaddr_un address = addressOf(path);
+    connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    [[maybe_unused]] const ssize_t sent = write(fd, bytes.data(), bytes.size());
+    return fd;
+}
+
+// The primary has hung up on this connection.
+bool hungUp(int fd) {
+    char byte;
+    const ssize_t count = read(fd, &byte, 1);
+    return count == 0 || (count < 0 && errno == ECONNRESET);
+}
+
+// The descriptor limit that leaves exactly `free` descriptors to open; those above it stay usable.
+rlim_t limitLeaving(int free) {
+    std::set<int> open;
+    DIR* folder = opendir("/proc/self/fd");
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(folder)) {
+            open.insert(std::atoi(entry->d_name));
+        }
+    }
+    closedir(folder);
+    int limit = 0;
+    for (; free > 0; ++limit) {
+        free -= open.contains(limit) ? 0 : 1;
+    }
+    return static_cast<rlim_t>(limit);
+}
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -34,13 +86,17 @@ protected:
     }
 
     // A start of the real program in the application mode, with this test's folders.
-    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingDirectory = QString()) {
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingDirectory = QString(),
+                                    const std::function<void(QProcessEnvironment&)>& adapt = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
         environment.insert("HOME", home.path());
         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (adapt) {
+            adapt(environment);
+        }
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(workingDirectory.isEmpty() ? home.path() : workingDirectory);
         process->start(QUORVEL_PROGRAM, arguments);
@@ -147,6 +203,213 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SingleInstanceTest, AnotherUsersLockOrSocketIsHandedNothing) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "becoming another user needs root";
+    }
+    struct Case {
+        const char* what;
+        bool herLock;
+        bool herSocketFile;
+    };
+    const Case cases[] = {
+        {"her lock naming a live process, and her socket", true, true},
+        {"her socket beside our lock", false, true},
+        {"her process listening on a socket file of ours", false, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        // Open to her, so that only the ownership checks stand in the way.
+        ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+        QLockFile held(folder.filePath("quorvel.lock"));
+        ASSERT_TRUE(held.tryLock(0));
+        if (c.herLock) {
+            ASSERT_EQ(chown(QFile::encodeName(folder.filePath("quorvel.lock")).constData(), anotherUser, anotherUser), 0);
+        }
+        const sockaddr_un address = addressOf(folder.filePath("quorvel.socket"));
+        int listener = -1;
+        if (!c.herSocketFile) {
+            listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        }
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            // Plain system calls only: this is a copy of a process with threads. Reports "r" once
+            // listening, "c" for a connection and "d" for each byte it receives.
+            if (setgid(anotherUser) != 0 || setuid(anotherUser) != 0) {
+                _exit(2);
+            }
+            if (listener < 0) {
+                listener = socket(AF_UNIX, SOCK_STREAM, 0);
+                if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                    _exit(3);
+                }
+            }
+            if (listen(listener, 8) != 0) {
+                _exit(4);
+            }
+            [[maybe_unused]] ssize_t written = write(report[1], "r", 1);
+            const int connection = accept(listener, nullptr, nullptr);
+            written = write(report[1], "c", 1);
+            char byte;
+            while (read(connection, &byte, 1) > 0) {
+                written = write(report[1], "d", 1);
+            }
+            _exit(0);
+        }
+        close(report[1]);
+        char ready = 0;
+        ASSERT_EQ(read(report[0], &ready, 1), 1) << c.what;
+
+        SingleInstance later(folder.path());
+        EXPECT_EQ(later.claim({"/home/ann", {"--open", "secret.png"}}), SingleInstance::Outcome::failed) << c.what;
+        EXPECT_TRUE(later.failure().contains("not this user's") || later.failure().contains("another user"))
+            << c.what << ": " << later.failure().toStdString();
+        if (!c.herSocketFile) {
+            // The peer check connects, and hangs up without a byte.
+            char connected = 0;
+            EXPECT_EQ(read(report[0], &connected, 1), 1) << c.what;
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string rest(16, '\0');
+        rest.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(report[0], rest.data(), rest.size()))));
+        EXPECT_EQ(rest.find('d'), std::string::npos) << c.what << ": she received the handover";
+        close(report[0]);
+        if (listener >= 0) {
+            close(listener);
+        }
+    }
+}
+
+TEST_F(SingleInstanceTest, AFallbackFolderMadeByAnotherUserIsReportedOnStandardError) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's folder needs root";
+    }
+    QTemporaryDir temporary;
+    ASSERT_EQ(chmod(QFile::encodeName(temporary.path()).constData(), 0777), 0);
+    const QString hers = temporary.filePath("quorvel-" + QString::number(geteuid()));
+    ASSERT_TRUE(QDir().mkdir(hers));
+    ASSERT_EQ(chown(QFile::encodeName(hers).constData(), anotherUser, anotherUser), 0);
+    const auto process = start({}, QString(), [&](QProcessEnvironment& environment) {
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("TMPDIR", temporary.path());
+    });
+    QByteArray told;
+    const QByteArray expected = "quorvel: " + QFile::encodeName(hers) + " belongs to another user";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            told += process->readAllStandardError();
+            return told.contains(expected);
+        },
+        patienceMs))
+        << told.toStdString();
+    process->terminate();
+    process->waitForFinished(patienceMs);
+}
+
+TEST_F(SingleInstanceTest, SilentConnectionsAtTheDescriptorLimitDoNotStopAHandover) {
+    const auto primary = becomePrimary();
+    const sockaddr_un address = addressOf(primary->socketPath());
+    const auto connectTo = [&address] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? fd : -1;
+    };
+    // Fewer descriptors left than connections may wait: the primary runs out while accepting them.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = limitLeaving(2 + HandoverServer::maxConnections / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Another process makes connections that never send, many more than that, and holds them until
+    // told to end (its end of `hold` closing).
+    int hold[2];
+    int ready[2];
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t silent = fork();
+    if (silent == 0) {
+        // Plain system calls only: this is a copy of a process with threads.
+        close(hold[1]);
+        if (setrlimit(RLIMIT_NOFILE, &saved) != 0) {
+            _exit(1);
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (connectTo() < 0) {
+                _exit(1);
+            }
+        }
+        [[maybe_unused]] const ssize_t written = write(ready[1], "r", 1);
+        char byte;
+        [[maybe_unused]] const ssize_t ended = read(hold[0], &byte, 1);
+        _exit(0);
+    }
+    close(hold[0]);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read(ready[0], &byte, 1) == 1; }, patienceMs))
+        << "the silent connections could not be made";
+
+    const std::string frame = *encodeHandover({"/w", {"at the limit"}});
+    const pid_t sender = fork();
+    if (sender == 0) {
+        const int fd = connectTo();
+        if (fd < 0 || write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+            _exit(1);
+        }
+        while (read(fd, &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
+    int status = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waitpid(sender, &status, WNOHANG) == sender; }, patienceMs));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sender was not answered";
+    EXPECT_EQ(received, std::vector<Handover>{(Handover{"/w", {"at the limit"}})});
+    close(hold[1]);
+    close(ready[0]);
+    waitpid(silent, nullptr, 0);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    // And the door stays open for the next one.
+    received.clear();
+    sendRaw(*primary, *encodeHandover({"/w", {"after"}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
+}
+
+TEST_F(SingleInstanceTest, ConnectionsThatDoNotFinishTheirFrameAreClosed) {
+    const auto primary = becomePrimary();
+    const std::string frame = *encodeHandover({"/w", {"x"}});
+    // Silent ones, one that stops halfway, and more than may wait at once.
+    std::vector<int> connections = {silentConnection(primary->socketPath(), frame.substr(0, frame.size() / 2))};
+    for (std::size_t i = 0; i < HandoverServer::maxConnections + 4; ++i) {
+        connections.push_back(silentConnection(primary->socketPath()));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::all_of(connections, hungUp); }, patienceMs));
+    for (const int fd : connections) {
+        close(fd);
+    }
+    EXPECT_TRUE(received.empty());
+    sendRaw(*primary, frame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
+}
+
+TEST_F(SingleInstanceTest, AHandoverOverTheSizeLimitSaysSo) {
+    const auto primary = becomePrimary();
+    QStringList arguments;
+    for (int i = 0; i < 300; ++i) {
+        arguments.append(QString(4000, 'a'));
+    }
+    const auto process = start(arguments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, patienceMs));
+    EXPECT_EQ(process->exitCode(), 1);
+    const QByteArray told = process->readAllStandardError();
+    EXPECT_TRUE(told.contains("too long") && told.contains("1 MiB")) << told.toStdString();
     EXPECT_TRUE(received.empty());
 }
 

@@ -3,13 +3,7 @@
 # quoting, then an offset typed into the Date Shift window and applied.
 source "$(dirname "$0")/session.sh"
 
-# The desktop's way to Quorvel: a launcher entry whose program is this build, the quorvel:// handler.
-mkdir -p "$XDG_DATA_HOME/applications" "$work/bin"
-printf '#!/bin/sh\nexec "%s" "$@"\n' "$quorvel" >"$work/bin/quorvel"
-chmod +x "$work/bin/quorvel"
-sed "s|^Exec=quorvel |Exec=$work/bin/quorvel |" "$(dirname "$0")/../../data/quorvel.desktop" \
-  >"$XDG_DATA_HOME/applications/quorvel.desktop"
-xdg-mime default quorvel.desktop x-scheme-handler/quorvel
+register_url_handler
 
 folder="$work/dates & names"
 mkdir -p "$folder"
@@ -48,21 +42,8 @@ for name in "${names[@]}"; do url+="path=$(url_encoded "$folder/$name")&"; done
 xdg-open "${url%&}"
 activate 'Date Shift$'
 
-step "offset typed and applied"
-# A click into Days, where it lies in the window as it opens, then Hours and Mins by Tab: 1 day,
-# -2 hours, 3 minutes.
-read -r wx wy _ wh < <(geometry_of "$(window_named 'Date Shift$')")
-xdotool mousemove $(( wx + 96 )) $(( wy + wh - 112 )) click 1
-key ctrl+a
-typed 1
-key Tab ctrl+a
-typed -2
-key Tab ctrl+a
-typed 3
-key Return
-activate '^Apply offset$'
-key Return
-wait_for "the confirmation to close" no_window_named '^Apply offset$'
+step "offset typed and applied: 1 day, -2 hours, 3 minutes"
+apply_offset 1 -2 3
 
 offset=$(( 86400 - 2 * 3600 + 3 * 60 ))
 expected="$(( $(date -d "${stamp%.*}" +%s) + offset )).${stamp##*.}"

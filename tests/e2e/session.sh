@@ -185,4 +185,31 @@ expect_display_picture() {
     fail "$image differs from the screen at $left,$top-$right,$bottom, not only under the tray"
 }
 
+# Makes this build the desktop's handler of quorvel:// URLs through a launcher entry, as installing does.
+register_url_handler() {
+  mkdir -p "$XDG_DATA_HOME/applications" "$work/bin"
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$quorvel" >"$work/bin/quorvel"
+  chmod +x "$work/bin/quorvel"
+  sed "s|^Exec=quorvel |Exec=$work/bin/quorvel |" "$(dirname "${BASH_SOURCE[0]}")/../../data/quorvel.desktop" \
+    >"$XDG_DATA_HOME/applications/quorvel.desktop"
+  xdg-mime default quorvel.desktop x-scheme-handler/quorvel
+}
+
+# Types an offset of DAYS, HOURS and MINUTES into the Date Shift window and applies it, confirmed.
+apply_offset() {
+  # A click into Days, where it lies in the window as it opens, then Hours and Mins by Tab.
+  read -r wx wy _ wh < <(geometry_of "$(window_named 'Date Shift$')")
+  xdotool mousemove $(( wx + 96 )) $(( wy + wh - 112 )) click 1
+  key ctrl+a
+  typed "$1"
+  key Tab ctrl+a
+  typed "$2"
+  key Tab ctrl+a
+  typed "$3"
+  key Return
+  activate '^Apply offset$'
+  key Return
+  wait_for "the confirmation to close" no_window_named '^Apply offset$'
+}
+
 "$screen_tool" paint-root

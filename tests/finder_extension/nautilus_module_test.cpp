@@ -18,6 +18,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "dateshift/scratch_folder.h"
+#include "finder_extension/selection_file.h"
 
 namespace quorvel {
 namespace {
@@ -185,6 +186,21 @@ TEST_F(NautilusModule, ChangeDateStartsTheCommandWithTheExactPathsInOrder) {
     expected.insert(expected.end(), paths.begin(), paths.end());
     EXPECT_EQ(activate(items, 0), expected);
     nautilus_menu_item_list_free(items);
+}
+
+TEST_F(NautilusModule, ALargeSelectionReachesTheCommandInASelectionFile) {
+    const std::string runtime = scratch / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime);
+    // Some two megabytes of paths: more than the kernel takes on one command line.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20000; ++i) paths.push_back("/home/ann/Pictures/a rather long folder name for photos/" + std::string(40, 'x') + std::to_string(i));
+    GList* items = fileItems(paths);
+    const std::vector<std::string> arguments = activate(items, 0);
+    nautilus_menu_item_list_free(items);
+    ASSERT_EQ(arguments.size(), 2u);
+    EXPECT_EQ(arguments[0], "change-date-selection");
+    EXPECT_EQ(takeSelectionFile(runtime, arguments[1]), paths);
 }
 
 TEST_F(NautilusModule, TakeScreenshotStartsTheCommandWithoutPaths) {

@@ -1,4 +1,5 @@
 #include "finder_extension/quorvel_finder_sync.h"
+#include "finder_extension/quorvel_url.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,16 @@ public:
     std::vector<std::string> selected;
     std::optional<std::string> targeted;
     std::vector<std::string> opened;
+    std::vector<std::vector<std::string>> stored;
     int beeps = 0;
 
     std::vector<std::string> selectedItemPaths() const override { return selected; }
     std::optional<std::string> targetedFolderPath() const override { return targeted; }
     void openUrl(const std::string& url) override { opened.push_back(url); }
+    std::optional<std::string> storeSelection(const std::vector<std::string>& paths) override {
+        stored.push_back(paths);
+        return "/run/user/1000/quorvel-selection-" + std::to_string(stored.size());
+    }
     void beep() override { ++beeps; }
 };
 
@@ -75,6 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"neither_does_nothing", FinderCommand::changeDate, {}, std::nullopt, {}},
         CommandCase{"screenshot_ignores_selection", FinderCommand::takeScreenshot, {"/a"}, "/b", {"quorvel://take-screenshot"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.title); });
+
+TEST(FinderOpenHost, ASelectionTooLongForAUrlIsStoredAndTheUrlNamesItsFile) {
+    const std::string prefix = "quorvel://change-date?path=%2F";
+    for (const std::size_t urlLength : {maxUrlLength, maxUrlLength + 1}) {
+        RecordingController controller;
+        const std::vector<std::string> paths = {"/" + std::string(urlLength - prefix.size(), 'a')};
+        QuorvelFinderSync(controller).openHost(changeDateAction, paths);
+        if (urlLength <= maxUrlLength) {
+            EXPECT_EQ(controller.opened, std::vector<std::string>{*buildQuorvelUrl(changeDateAction, paths)});
+            EXPECT_TRUE(controller.stored.empty());
+        } else {
+            EXPECT_EQ(controller.opened,
+                      std::vector<std::string>{"quorvel://change-date?selection=%2Frun%2Fuser%2F1000%2Fquorvel-selection-1"});
+            EXPECT_EQ(controller.stored, std::vector<std::vector<std::string>>{paths});
+        }
+    }
+}
 
 TEST(FinderOpenHost, BeepsAndOpensNothingWhenNoUrlCanBeFormed) {
     RecordingController controller;
