@@ -13,5 +13,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Shared-library dependencies are read off the binaries; what is loaded at run time is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins")
+    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-wayland")
 include(CPack)

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Captures on a Wayland compositor, run inside scripts/run-in-sway-session (two outputs, scales 1 and 2)
+# with the program, the e2e_screen helper and the e2e_wayland_pointer client as arguments. Each output
+# shows its own part of a picture in which every pixel differs; captures start by the command, the
+# pointer drags through a virtual pointer, keys come from wtype, the clipboard is read with wl-paste.
+set -euo pipefail
+source "$(dirname "$0")/steps.sh"
+
+quorvel=$1
+screen_tool=$2
+pointer_tool=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wayland-e2e.XXXXXX")
+pids=()
+
+finish() {
+  local status=$? pid
+  exec {pointer[1]}>&- 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
+    echo "--- quorvel's output:" >&2
+    cat "$work/quorvel.log" >&2
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The picture's part that an output shows: the left output from x 0, the right one from x 1920, both at
+# their device pixels.
+"$screen_tool" picture "$work/HEADLESS-1.png" 0 0 1920 1080
+"$screen_tool" picture "$work/HEADLESS-2.png" 1920 0 1920 1080
+swaybg -o HEADLESS-1 -i "$work/HEADLESS-1.png" -m stretch -o HEADLESS-2 -i "$work/HEADLESS-2.png" -m stretch \
+  >"$work/swaybg.log" 2>&1 &
+pids+=($!)
+output_shows_picture() {
+  grim -o "$1" "$work/shown.png" && [ "$("$screen_tool" compare "$work/shown.png" "$2" 0)" = "1920x1080 0" ]
+}
+wait_for "the background on HEADLESS-1" output_shows_picture HEADLESS-1 0
+wait_for "the background on HEADLESS-2" output_shows_picture HEADLESS-2 1920
+
+coproc pointer { "$pointer_tool" 2880 1080; }
+pids+=($pointer_PID)
+point() {
+  local answer
+  echo "$*" >&"${pointer[1]}"
+  read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the virtual pointer did not take \"$*\""
+}
+drag() {
+  point move "$1" "$2"
+  point press
+  point move "$(( ($1 + $3) / 2 ))" "$(( ($2 + $4) / 2 ))"
+  point move "$3" "$4"
+  point release
+}
+
+# The program's full-screen windows that sway shows now.
+overlay_count() {
+  swaymsg -t get_tree -r | python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+print(sum(1 for n in nodes(json.load(sys.stdin))
+          if n.get("pid") == int(sys.argv[1]) and n.get("fullscreen_mode") and n.get("visible")))' "$app_pid"
+}
+overlays_shown() { [ "$(overlay_count)" = 2 ]; }
+overlays_gone() { [ "$(overlay_count)" = 0 ]; }
+
+clipboard_holds_new_png() {
+  wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ] && ! cmp -s "$1" "$work/before.png"
+}
+# Copies from the destination menu once it is up: Ctrl+C again until the clipboard holds a new PNG.
+copy_from_menu_to() {
+  wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
+  # A press that came before the menu was up is made again.
+  copied() { clipboard_holds_new_png "$1" || { wtype -M ctrl c -m ctrl; false; }; }
+  wait_for "a new PNG on the clipboard" copied "$1"
+}
+
+# Like expect_picture for a whole output, which shows the pointer at device pixel (X, Y) of the picture:
+# headless sway draws the pointer into its frames, a screen copy's too.
+expect_output_picture() {
+  local image=$1 x=$2 y=$3 size=$4 px=$5 py=$6 got mismatches left top right bottom
+  read -r got mismatches left top right bottom < <("$screen_tool" compare "$image" "$x" "$y")
+  [ "$got" = "$size" ] || fail "$image measures $got, not $size"
+  [ "$mismatches" -eq 0 ] && return
+  (( x + left >= px - 8 && y + top >= py - 8 && x + right < px + 64 && y + bottom < py + 64 )) ||
+    fail "$image differs from the picture at $left,$top-$right,$bottom, not only under the pointer"
+}
+
+expect_picture() {
+  local image=$1 x=$2 y=$3 size=$4 result
+  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
+  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
+}
+
+mkdir -p "$XDG_CONFIG_HOME/Quorvel"
+printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+# The pointer stays out of the regions while they are captured, for the frames hold it.
+point move 1900 1060
+
+step "a region by the command, which starts Quorvel: exactly the dragged pixels at scale 1"
+"$quorvel" --capture region >>"$work/quorvel.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for "the overlay on both outputs" overlays_shown
+drag 101 203 437 389
+copy_from_menu_to "$work/left.png"
+expect_picture "$work/left.png" 101 203 336x186
+
+step "a region on the scale-2 output by the command handed to the running Quorvel: twice the pixels"
+"$quorvel" --capture region >>"$work/quorvel.log" 2>&1 || fail "the command was not handed over"
+wait_for "the overlay on both outputs" overlays_shown
+drag $(( 1920 + 100 )) 50 $(( 1920 + 400 )) 250
+copy_from_menu_to "$work/right.png"
+# The right output shows the picture from x 1920 on, at two device pixels per point.
+expect_picture "$work/right.png" $(( 1920 + 200 )) 100 600x400
+
+step "the display under the pointer"
+# A Wayland client learns where the pointer is only over its own windows: the last drag ended on the
+# right output, at 400,250 of its 960x540 points.
+"$quorvel" --capture screen >>"$work/quorvel.log" 2>&1 || fail "the command was not handed over"
+copy_from_menu_to "$work/screen.png"
+expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 800 )) 500
+
+step "Escape cancels the overlay on every output; the URL still starts a region capture"
+"$quorvel" quorvel://take-screenshot >>"$work/quorvel.log" 2>&1 || fail "the URL was not handed over"
+wait_for "the overlay on both outputs" overlays_shown
+# The keyboard follows the pointer to the overlay under it.
+point move 960 540
+wtype -k Escape
+wait_for "the overlays to go" overlays_gone
+kill -0 "$app_pid" || fail "Quorvel ended"
+echo "wayland capture: all scenarios passed"
