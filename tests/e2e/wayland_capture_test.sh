@@ -14,7 +14,6 @@ pids=()
 
 finish() {
   local status=$? pid
-  exec {pointer[1]}>&- 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
@@ -64,18 +63,35 @@ def nodes(node):
 print(sum(1 for n in nodes(json.load(sys.stdin))
           if n.get("pid") == int(sys.argv[1]) and n.get("fullscreen_mode") and n.get("visible")))' "$app_pid"
 }
-overlays_shown() { [ "$(overlay_count)" = 2 ]; }
+# Both overlays are up and have drawn: every output shows something else than its picture. Until its
+# first frame a window takes no pointer events.
+output_covered() {
+  local got mismatches
+  grim -o "$1" "$work/shown.png" && read -r got mismatches _ < <("$screen_tool" compare "$work/shown.png" "$2" 0) &&
+    [ "$mismatches" -gt 0 ]
+}
+overlays_shown() {
+  [ "$(overlay_count)" = 2 ] && output_covered HEADLESS-1 0 && output_covered HEADLESS-2 1920
+}
 overlays_gone() { [ "$(overlay_count)" = 0 ]; }
 
 clipboard_holds_new_png() {
   wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ] && ! cmp -s "$1" "$work/before.png"
 }
-# Copies from the destination menu once it is up: Ctrl+C again until the clipboard holds a new PNG.
+# Chooses "Copy to Clipboard", the menu's first item, which opens 6 points inside the capture's top-left
+# corner at (X, Y); the click is made again until the clipboard holds a new PNG, for it may come before
+# the menu is up.
 copy_from_menu_to() {
+  local file=$1 x=$(( $2 + 6 + 40 )) y=$(( $3 + 6 + 12 ))
   wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
-  # A press that came before the menu was up is made again.
-  copied() { clipboard_holds_new_png "$1" || { wtype -M ctrl c -m ctrl; false; }; }
-  wait_for "a new PNG on the clipboard" copied "$1"
+  copied() {
+    clipboard_holds_new_png "$file" && return
+    point move "$x" "$y"
+    point press
+    point release
+    false
+  }
+  wait_for "a new PNG on the clipboard" copied
 }
 
 # Like expect_picture for a whole output, which shows the pointer at device pixel (X, Y) of the picture:
@@ -95,6 +111,12 @@ expect_picture() {
   [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
 }
 
+# A later start hands its arguments to the running Quorvel and ends; one that became a second tray
+# application instead would never end.
+hand_over() {
+  timeout 60 "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 || fail "quorvel $* was not handed over"
+}
+
 mkdir -p "$XDG_CONFIG_HOME/Quorvel"
 printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
 # The pointer stays out of the regions while they are captured, for the frames hold it.
@@ -106,30 +128,30 @@ app_pid=$!
 pids+=($app_pid)
 wait_for "the overlay on both outputs" overlays_shown
 drag 101 203 437 389
-copy_from_menu_to "$work/left.png"
+copy_from_menu_to "$work/left.png" 101 203
 expect_picture "$work/left.png" 101 203 336x186
 
 step "a region on the scale-2 output by the command handed to the running Quorvel: twice the pixels"
-"$quorvel" --capture region >>"$work/quorvel.log" 2>&1 || fail "the command was not handed over"
+hand_over --capture region
 wait_for "the overlay on both outputs" overlays_shown
 drag $(( 1920 + 100 )) 50 $(( 1920 + 400 )) 250
-copy_from_menu_to "$work/right.png"
+copy_from_menu_to "$work/right.png" $(( 1920 + 100 )) 50
 # The right output shows the picture from x 1920 on, at two device pixels per point.
 expect_picture "$work/right.png" $(( 1920 + 200 )) 100 600x400
 
 step "the display under the pointer"
-# A Wayland client learns where the pointer is only over its own windows: the last drag ended on the
-# right output, at 400,250 of its 960x540 points.
-"$quorvel" --capture screen >>"$work/quorvel.log" 2>&1 || fail "the command was not handed over"
-copy_from_menu_to "$work/screen.png"
-expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 800 )) 500
+# A Wayland client learns where the pointer is only over its own windows: the last click, on the menu,
+# was on the right output, at 146,18 of its 960x540 points.
+hand_over --capture screen
+copy_from_menu_to "$work/screen.png" 1920 0
+expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 2 * 146 )) $(( 2 * 18 ))
 
 step "Escape cancels the overlay on every output; the URL still starts a region capture"
-"$quorvel" quorvel://take-screenshot >>"$work/quorvel.log" 2>&1 || fail "the URL was not handed over"
+hand_over quorvel://take-screenshot
 wait_for "the overlay on both outputs" overlays_shown
 # The keyboard follows the pointer to the overlay under it.
 point move 960 540
-wtype -k Escape
+wtype -s 150 -k Escape
 wait_for "the overlays to go" overlays_gone
 kill -0 "$app_pid" || fail "Quorvel ended"
 echo "wayland capture: all scenarios passed"
