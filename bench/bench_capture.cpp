@@ -5,8 +5,8 @@
 #include "capture/overlay_view.h"
 #include "capture/selection_overlay.h"
 #include "capture/screen_capturer.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_screen_grab.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen_grab.h"
 #include "qt_benchmarks.h"
 
 #include <QElapsedTimer>

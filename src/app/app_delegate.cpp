@@ -35,9 +35,21 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     } else {
         QTimer::singleShot(0, this, [this] { environment.warmUpCapture(); });
     }
-    // URLs on the command line are handled as if opened once launch is over.
-    if (std::vector<std::string> urls = handleArguments(arguments, workingDirectory).urls; !urls.empty()) {
-        QTimer::singleShot(0, this, [this, urls = std::move(urls)] { handleIncomingURLs(urls); });
+    // URLs and a capture on the command line are handled as if asked for once launch is over.
+    LaunchArguments read = handleArguments(arguments, workingDirectory);
+    if (!read.urls.empty()) {
+        QTimer::singleShot(0, this, [this, urls = std::move(read.urls)] { handleIncomingURLs(urls); });
+    }
+    if (read.capture) {
+        QTimer::singleShot(0, this, [this, capture = *read.capture] { startCapture(capture); });
+    }
+}
+
+void AppDelegate::startCapture(CaptureRequest request) {
+    if (request == CaptureRequest::region) {
+        environment.startRegionCapture();
+    } else {
+        environment.startFullScreenCapture();
     }
 }
 
@@ -99,7 +111,11 @@ void AppDelegate::handleHandover(const Handover& handover) {
         applicationShouldHandleReopen();
         return;
     }
-    handleIncomingURLs(handleArguments(handover.arguments, handover.workingDirectory).urls);
+    const LaunchArguments read = handleArguments(handover.arguments, handover.workingDirectory);
+    handleIncomingURLs(read.urls);
+    if (read.capture) {
+        startCapture(*read.capture);
+    }
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

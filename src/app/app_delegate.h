@@ -25,7 +25,7 @@ inline constexpr char didOfferFinderMenuKey[] = "didOfferFinderRightClickMenu";
 // menu's responder chain with New Capture, Open Image, Date Shift and Quit.
 class AppDelegate : public QObject, public MenuResponder {
 public:
-    AppDelegate(AppEnvironment& environment, std::unique_ptr<HotKeyGrabber> grabber = makeX11HotKeyGrabber());
+    AppDelegate(AppEnvironment& environment, std::unique_ptr<HotKeyGrabber> grabber = PlatformLoader::loadHotKeyGrabber());
     ~AppDelegate() override;
 
     // The launch sequence. `arguments` exclude the program path; relative paths are taken from
@@ -61,6 +61,7 @@ private:
     LaunchArguments handleArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory);
     void importAndShow(const std::vector<std::string>& paths);
     void hotKeyPressed(HotKeyID id);
+    void startCapture(CaptureRequest request);
 
     AppEnvironment& environment;
     HotKeyManager keys;

@@ -29,13 +29,22 @@ LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, c
     if (open != arguments.end() && open + 1 != arguments.end()) {
         read.openOperand = absolute(*(open + 1), workingDirectory);
     }
-    for (const std::string& argument : arguments) {
-        if (argument.empty() || argument.starts_with('-')) {
+    const auto capture = std::ranges::find(arguments, "--capture");
+    const auto captureOperand = capture != arguments.end() ? capture + 1 : arguments.end();
+    if (captureOperand != arguments.end()) {
+        if (*captureOperand == "region") {
+            read.capture = CaptureRequest::region;
+        } else if (*captureOperand == "screen") {
+            read.capture = CaptureRequest::screen;
+        }
+    }
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (argument->empty() || argument->starts_with('-') || argument == captureOperand) {
             continue;
         }
-        if (isUrl(argument)) {
-            read.urls.push_back(argument);
-        } else if (const std::string path = absolute(argument, workingDirectory); exists(path)) {
+        if (isUrl(*argument)) {
+            read.urls.push_back(*argument);
+        } else if (const std::string path = absolute(*argument, workingDirectory); exists(path)) {
             read.paths.push_back(path);
         }
     }

@@ -7,15 +7,20 @@
 
 namespace quorvel {
 
+// "--capture region" and "--capture screen": what desktop shortcuts and scripts run.
+enum class CaptureRequest { region, screen };
+
 // What a command line of the application mode asks for.
 struct LaunchArguments {
     // The element after the first "--open", made absolute; none without one.
     std::optional<std::string> openOperand;
     // Every argument that does not begin with "-", is not a URL and names an existing file or folder,
-    // made absolute, in order. The operand of "--open" is not excluded.
+    // made absolute, in order. The operand of "--open" is not excluded; that of "--capture" is.
     std::vector<std::string> paths;
     // The arguments that are URLs of the application's scheme or file URLs, in order.
     std::vector<std::string> urls;
+    // The operand of the first "--capture" when it is "region" or "screen".
+    std::optional<CaptureRequest> capture;
 
     bool operator==(const LaunchArguments&) const = default;
 };

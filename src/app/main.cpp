@@ -1,6 +1,7 @@
 #include "app/application_main.h"
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
+#include "platform/platform_loader.h"
 #include "selfcheck/self_test.h"
 #include "selfcheck/ui_test_delegate.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     const quorvel::RunModeChoice choice = quorvel::chooseRunMode(arguments);
 
     useOffscreenPlatformWithoutDisplay();
+    quorvel::PlatformLoader::useNativeQtPlatform();
     QApplication application(argc, argv);
 
     switch (choice.mode) {

@@ -3,6 +3,7 @@
 #include "capture/modal_alert.h"
 #include "capture/selection_geometry.h"
 #include "platform/capture_backend.h"
+#include "platform/platform_loader.h"
 
 #include <QCoreApplication>
 
@@ -47,7 +48,7 @@ std::optional<QImage> capture(const ShareableDisplay& display, const ShareableCo
 
 CaptureBackend& backend() {
     if (installed() == nullptr) {
-        installed() = makeX11CaptureBackend();
+        installed() = PlatformLoader::loadCaptureBackend();
     }
     return *installed();
 }

@@ -36,7 +36,7 @@ using CaptureOutcome = std::variant<T, ScreenCaptureError>;
 // Freezes the screen, and tells the user when it cannot.
 namespace ScreenCapturer {
 
-// The X11 backend unless a test put in another.
+// The backend that suits the desktop (platform_loader.h) unless a test put in another.
 CaptureBackend& backend();
 void setBackend(std::shared_ptr<CaptureBackend> backend);
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -23,6 +24,17 @@ OverlayWindow::OverlayWindow(const DisplayShot& shot)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(GlobalCoordinates::toQt(shot.frame).toRect());
     overlayView->setGeometry(rect());
+}
+
+void OverlayWindow::showOnDisplay() {
+    QScreen* screen = overlayView->shot().screen;
+    if (screen == nullptr || QGuiApplication::platformName() != QLatin1String("wayland")) {
+        show();
+        return;
+    }
+    setScreen(screen);
+    setGeometry(screen->geometry());
+    showFullScreen();
 }
 
 void OverlayWindow::resizeEvent(QResizeEvent*) { overlayView->setGeometry(rect()); }
@@ -65,7 +77,7 @@ void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completio
         };
         window->installEventFilter(this);
         view->installEventFilter(this);
-        window->show();
+        window->showOnDisplay();
         // Showing queues a repaint of the whole window, which would come after the one the window's
         // exposure starts and paint the whole display a second time; one repaint is enough.
         QCoreApplication::removePostedEvents(window, QEvent::UpdateLater);
@@ -178,9 +190,17 @@ void SelectionOverlayController::finish(const DisplayShot& shot, std::optional<R
     finished = true;
     // The crop is taken before the windows let their pictures go.
     std::optional<CaptureResult> result = rect ? cropSelection(shot, *rect) : std::nullopt;
-    putWindowsAway();
+    // A Wayland pop-up menu needs a window of ours to open from: there the overlays stay while the
+    // completion shows the destination menu.
+    const bool menuNeedsParent = result && QGuiApplication::platformName() == QLatin1String("wayland");
+    if (!menuNeedsParent) {
+        putWindowsAway();
+    }
     if (Completion done = std::exchange(completion, nullptr)) {
         done(std::move(result));
+    }
+    if (menuNeedsParent) {
+        putWindowsAway();
     }
 }
 

@@ -19,6 +19,9 @@ class OverlayWindow : public QWidget {
 public:
     explicit OverlayWindow(const DisplayShot& shot);
     OverlayView* view() const { return overlayView; }
+    // Covers the shot's display. A Wayland client cannot place its windows, so there the window goes
+    // full screen on that display's output instead.
+    void showOnDisplay();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -41,7 +44,7 @@ public:
     ~SelectionOverlayController() override;
 
     // Shows the overlays and returns; `completion` is called once, later, with the capture or with
-    // none on cancel.
+    // none on cancel. The controller must outlive a completion that receives a capture.
     void begin(std::vector<DisplayShot> shots, Completion completion);
 
     const std::vector<OverlayWindow*>& windows() const { return overlayWindows; }

@@ -5,7 +5,6 @@
 #include <QImage>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,8 +59,5 @@ public:
     // Lets go of what the backend keeps to make the next screenshot faster.
     virtual void releaseSpareMemory() {}
 };
-
-// The backend of an X11 session; its content request fails when the application has no X11 connection.
-std::unique_ptr<CaptureBackend> makeX11CaptureBackend();
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "platform/hot_key_grabber.h"
 #include "platform/hot_key_id.h"
+#include "platform/platform_loader.h"
 
 #include <QObject>
 
@@ -17,7 +18,7 @@ namespace quorvel {
 // later, from the main thread's event queue, never from inside the desktop's event dispatch.
 class HotKeyManager {
 public:
-    explicit HotKeyManager(std::unique_ptr<HotKeyGrabber> grabber = makeX11HotKeyGrabber());
+    explicit HotKeyManager(std::unique_ptr<HotKeyGrabber> grabber = PlatformLoader::loadHotKeyGrabber());
     HotKeyManager(const HotKeyManager&) = delete;
     HotKeyManager& operator=(const HotKeyManager&) = delete;
     ~HotKeyManager();

@@ -1,7 +1,9 @@
 #include "platform/own_windows_hidden.h"
 
-#include "platform/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QVariant>
 
 #include <chrono>
@@ -35,6 +37,10 @@ OwnWindowsHidden::OwnWindowsHidden() {
         // A round trip: the server has unmapped every window before the grab starts.
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         std::this_thread::sleep_for(repaintAllowance);
+    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // Qt sends what it queued for the compositor when its event loop wakes; the compositor then
+        // drops the windows before it renders the frame a screen copy waits for.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
 

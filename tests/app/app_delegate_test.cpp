@@ -86,7 +86,10 @@ TEST_F(AppDelegateTest, HandoverFollowsTheLaunchRulesTheUrlsAndReopen) {
     delegate->handleHandover({"/elsewhere", {"x.txt", "quorvel://take-screenshot", "--lonely"}});
     delegate->handleHandover({"/elsewhere", {}});
     delegate->handleHandover({"/elsewhere", {"--open"}});
-    EXPECT_EQ(env.log, (Log{"importPaths /elsewhere/x.txt", "showWindow", "capture region", "showWindow"}));
+    delegate->handleHandover({"/elsewhere", {"--capture", "screen"}});
+    delegate->handleHandover({"/elsewhere", {"--capture", "region"}});
+    EXPECT_EQ(env.log, (Log{"importPaths /elsewhere/x.txt", "showWindow", "capture region", "showWindow",
+                            "capture fullScreen", "capture region"}));
 }
 
 TEST_F(AppDelegateTest, UrlsOnTheFirstCommandLineAreHandledAfterLaunch) {
@@ -94,6 +97,13 @@ TEST_F(AppDelegateTest, UrlsOnTheFirstCommandLineAreHandledAfterLaunch) {
     const auto [during, queued] = launchAndSettle({"quorvel://change-date?path=%2Fa"});
     EXPECT_EQ(during.back(), "statusItem");
     EXPECT_EQ(queued, (Log{"warmUp", "importPaths /a", "showWindow"}));
+}
+
+TEST_F(AppDelegateTest, ACaptureOnTheFirstCommandLineStartsAfterLaunch) {
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    const auto [during, queued] = launchAndSettle({"--capture", "screen"});
+    EXPECT_EQ(during.back(), "statusItem");
+    EXPECT_EQ(queued, (Log{"warmUp", "capture fullScreen"}));
 }
 
 TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {

@@ -9,17 +9,22 @@ namespace quorvel {
 namespace {
 
 TEST(LaunchArgumentsTest, OpenOperandPathsAndUrlsAreReadFromTheCommandLine) {
-    const std::set<std::string> existing = {"/work/a.png", "/abs/dir", "/work/-dash"};
+    const std::set<std::string> existing = {"/work/a.png", "/abs/dir", "/work/-dash", "/work/region"};
     const auto exists = [&](const std::string& path) { return existing.contains(path); };
     struct Case {
         std::vector<std::string> arguments;
         LaunchArguments expected;
     };
     const Case cases[] = {
-        {{"--open", "a.png", "/abs/dir"}, {"/work/a.png", {"/work/a.png", "/abs/dir"}, {}}},
-        {{"--open", "/missing.png", "--open", "a.png"}, {"/missing.png", {"/work/a.png"}, {}}},
-        {{"-dash", "--open"}, {std::nullopt, {}, {}}},
-        {{"quorvel://take-screenshot", "file:///x", "https://example.org", ""}, {std::nullopt, {}, {"quorvel://take-screenshot", "file:///x"}}},
+        {{"--open", "a.png", "/abs/dir"}, {"/work/a.png", {"/work/a.png", "/abs/dir"}, {}, std::nullopt}},
+        {{"--open", "/missing.png", "--open", "a.png"}, {"/missing.png", {"/work/a.png"}, {}, std::nullopt}},
+        {{"-dash", "--open"}, {std::nullopt, {}, {}, std::nullopt}},
+        {{"quorvel://take-screenshot", "file:///x", "https://example.org", ""}, {std::nullopt, {}, {"quorvel://take-screenshot", "file:///x"}, std::nullopt}},
+        // The operand of "--capture" is no path even when a file bears its name.
+        {{"--capture", "region", "a.png"}, {std::nullopt, {"/work/a.png"}, {}, CaptureRequest::region}},
+        {{"--capture", "screen", "--capture", "window"}, {std::nullopt, {}, {}, CaptureRequest::screen}},
+        {{"--capture", "window", "region"}, {std::nullopt, {"/work/region"}, {}, std::nullopt}},
+        {{"--capture"}, {std::nullopt, {}, {}, std::nullopt}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readLaunchArguments(c.arguments, "/work", exists), c.expected) << c.arguments.front();

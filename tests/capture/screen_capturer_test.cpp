@@ -2,6 +2,7 @@
 
 #include "capture/modal_alert.h"
 #include "fake_capture_backend.h"
+#include "platform/x11/x11_capture_backend.h"
 
 #include <QCoreApplication>
 

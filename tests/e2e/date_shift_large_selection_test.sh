@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # "Change Date…" on 20,000 files, as a file manager runs it: quorvel-finder with every path, far more
-# than one URL can carry, while Quorvel runs. Every file must be listed in Date Shift: an offset is
-# applied and each file's date checked.
+# than one URL can carry, while Quorvel runs. Every file must be listed in Date Shift once the import
+# is confirmed: an offset is applied and each file's date checked.
 source "$(dirname "$0")/session.sh"
 quorvel_finder=$3
 
@@ -24,6 +24,11 @@ bytes=$(printf '%s\0' "${paths[@]}" | wc -c)
 start_app
 step "quorvel-finder change-date with $count paths ($bytes bytes)"
 "$quorvel_finder" change-date "${paths[@]}" || fail "quorvel-finder ended with status $?"
+# So many files are imported only once the user says so.
+step "the import of $count files confirmed"
+activate '^Import files$'
+key Return
+wait_for "the import question to close" no_window_named '^Import files$'
 activate 'Date Shift$'
 
 step "an offset of 2 days applied"

@@ -8,13 +8,7 @@ screen_tool=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e.XXXXXX")
 app_pid=""
 
-# Says what comes next, so that a failure's output shows where it happened.
-step() { echo "[$(date +%T)] $*"; }
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
 stop_app() {
   if [ -n "$app_pid" ]; then
@@ -34,18 +28,6 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-
-# Polls COMMAND until it succeeds; fails the test with DESCRIPTION after 600 tries, a minute at least.
-wait_for() {
-  local description=$1
-  shift
-  local tries
-  for tries in $(seq 600); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "waited in vain for $description"
-}
 
 # The first visible window whose title matches the regular expression. A search fails when a window
 # goes while it runs (a toast fading, say), so an empty answer is asked again.

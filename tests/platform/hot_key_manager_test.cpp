@@ -1,5 +1,5 @@
 #include "platform/hot_key_manager.h"
-#include "platform/x11_key_map.h"
+#include "platform/x11/x11_key_map.h"
 
 #include <QCoreApplication>
 

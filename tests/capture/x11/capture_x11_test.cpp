@@ -2,8 +2,8 @@
 #include "capture/hud.h"
 #include "capture/screen_capturer.h"
 #include "platform/global_coordinates.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_screen_grab.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen_grab.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Hot keys against a real X server: run inside scripts/run-in-x11-session, which provides the display.
 #include "platform/hot_key_manager.h"
-#include "platform/x11_hot_key_grabber.h"
+#include "platform/x11/x11_hot_key_grabber.h"
 #include "support/x11_other_client.h"
 
 #include <QGuiApplication>

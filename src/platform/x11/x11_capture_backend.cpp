@@ -1,9 +1,9 @@
-#include "platform/capture_backend.h"
+#include "platform/x11/x11_capture_backend.h"
 
 #include "platform/own_windows_hidden.h"
 #include "platform/screen_numbers.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_screen_grab.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen_grab.h"
 
 #include <QCoreApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "platform/x11_screen_grab.h"
+#include "platform/x11/x11_screen_grab.h"
 
-#include "platform/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 
 #include <xcb/render.h>
 #include <xcb/shm.h>

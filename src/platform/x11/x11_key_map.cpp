@@ -1,4 +1,4 @@
-#include "platform/x11_key_map.h"
+#include "platform/x11/x11_key_map.h"
 
 #include "platform/hot_key_id.h"
 

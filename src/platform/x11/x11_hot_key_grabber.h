@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/hot_key_grabber.h"
-#include "platform/x11_key_map.h"
+#include "platform/x11/x11_key_map.h"
 
 #include <QAbstractNativeEventFilter>
 

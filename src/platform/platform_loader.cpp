@@ -1,0 +1,139 @@
+#include "platform/platform_loader.h"
+
+#include "platform/null_backends.h"
+#include "platform/wayland/wlr_capture_backend.h"
+#include "platform/x11/x11_capture_backend.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+
+namespace quorvel::PlatformLoader {
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool mentions(const std::string& desktops, std::string_view name) {
+    // XDG_CURRENT_DESKTOP is a colon-separated list such as "ubuntu:GNOME".
+    std::string_view rest = desktops;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        if (rest.substr(0, colon) == name) {
+            return true;
+        }
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return false;
+}
+
+bool offered(PlatformKind kind) {
+    switch (kind) {
+    case PlatformKind::wlr:
+        return WlrCaptureBackend::compositorOffersScreencopy();
+    case PlatformKind::x11:
+    case PlatformKind::none:
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SessionFacts sessionFromEnvironment() {
+    SessionFacts session{variable("QUORVEL_PLATFORM"), variable("WAYLAND_DISPLAY"), variable("DISPLAY"),
+                         variable("XDG_SESSION_TYPE"), variable("XDG_CURRENT_DESKTOP"), {}};
+    if (qGuiApp != nullptr) {
+        session.qtPlatform = QGuiApplication::platformName().toStdString();
+    }
+    return session;
+}
+
+bool isWaylandSession(const SessionFacts& session) {
+    return !session.waylandDisplay.empty() || session.sessionType == "wayland";
+}
+
+std::optional<PlatformKind> parseForced(std::string_view name) {
+    if (name == "x11") {
+        return PlatformKind::x11;
+    }
+    if (name == "wlr") {
+        return PlatformKind::wlr;
+    }
+    if (name == "null") {
+        return PlatformKind::none;
+    }
+    return std::nullopt;
+}
+
+std::vector<PlatformKind> candidates(const SessionFacts& session) {
+    if (const std::optional<PlatformKind> forced = parseForced(session.forced)) {
+        return {*forced};
+    }
+    // Without a display server of its own Qt shows nothing there is to capture.
+    if (session.qtPlatform == "offscreen" || session.qtPlatform == "minimal") {
+        return {PlatformKind::none};
+    }
+    if (isWaylandSession(session)) {
+        // GNOME and KDE keep screen copies to themselves.
+        if (mentions(session.currentDesktop, "GNOME") || mentions(session.currentDesktop, "KDE")) {
+            return {PlatformKind::none};
+        }
+        return {PlatformKind::wlr, PlatformKind::none};
+    }
+    if (session.sessionType == "x11" || !session.display.empty()) {
+        return {PlatformKind::x11};
+    }
+    return {PlatformKind::none};
+}
+
+void useNativeQtPlatform() {
+    const SessionFacts session = sessionFromEnvironment();
+    if (session.waylandDisplay.empty() || std::getenv("QT_QPA_PLATFORM") != nullptr) {
+        return;
+    }
+    // XWayland stays the fallback for a compositor that Qt's Wayland plugin cannot serve.
+    setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+}
+
+PlatformKind platform() {
+    static const PlatformKind chosen = [] {
+        const SessionFacts session = sessionFromEnvironment();
+        if (!session.forced.empty() && !parseForced(session.forced)) {
+            std::fprintf(stderr, "quorvel: QUORVEL_PLATFORM=%s is none of x11, wlr, null; ignored\n",
+                         session.forced.c_str());
+        }
+        const std::vector<PlatformKind> tried = candidates(session);
+        const auto found = std::find_if(tried.begin(), tried.end() - 1, offered);
+        return *found;
+    }();
+    return chosen;
+}
+
+std::unique_ptr<CaptureBackend> loadCaptureBackend() {
+    switch (platform()) {
+    case PlatformKind::x11:
+        return makeX11CaptureBackend();
+    case PlatformKind::wlr:
+        if (std::unique_ptr<CaptureBackend> backend = WlrCaptureBackend::connect()) {
+            return backend;
+        }
+        break;
+    case PlatformKind::none:
+        break;
+    }
+    return std::make_unique<NullCaptureBackend>();
+}
+
+std::unique_ptr<HotKeyGrabber> loadHotKeyGrabber() {
+    if (platform() == PlatformKind::x11) {
+        return makeX11HotKeyGrabber();
+    }
+    return std::make_unique<NullHotKeyGrabber>();
+}
+
+}  // namespace quorvel::PlatformLoader

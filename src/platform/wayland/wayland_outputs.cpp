@@ -1,0 +1,131 @@
+#include "platform/wayland/wayland_outputs.h"
+
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+// Versions 2 and 3 add damage and dmabuf offers, which a still picture in shared memory does not need,
+// but version 3 says when all buffer offers are in.
+constexpr uint32_t screencopyVersion = 3;
+// Version 4 gives the output's name.
+constexpr uint32_t outputVersion = 4;
+
+void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                    int32_t) {}
+void outputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void outputDone(void*, wl_output*) {}
+void outputScale(void*, wl_output*, int32_t) {}
+void outputName(void* data, wl_output*, const char* name) { static_cast<WaylandOutputs::Output*>(data)->name = name; }
+void outputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener outputListener{outputGeometry, outputMode,  outputDone,
+                                        outputScale,    outputName,  outputDescription};
+
+}  // namespace
+
+std::unique_ptr<WaylandOutputs> WaylandOutputs::connect() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<WaylandOutputs> outputs(new WaylandOutputs());
+    outputs->connection = display;
+    outputs->registry = wl_display_get_registry(display);
+    static const wl_registry_listener registryListener{&WaylandOutputs::global, &WaylandOutputs::globalRemove};
+    wl_registry_add_listener(outputs->registry, &registryListener, outputs.get());
+    // The first round trip lists the globals, the second brings the outputs' names.
+    if (!outputs->update() || !outputs->update()) {
+        return nullptr;
+    }
+    return outputs;
+}
+
+WaylandOutputs::~WaylandOutputs() {
+    for (const auto& output : known) {
+        wl_output_release(output->output);
+    }
+    if (screencopyManager != nullptr) {
+        zwlr_screencopy_manager_v1_destroy(screencopyManager);
+    }
+    if (shm != nullptr) {
+        wl_shm_destroy(shm);
+    }
+    if (registry != nullptr) {
+        wl_registry_destroy(registry);
+    }
+    wl_display_disconnect(connection);
+}
+
+void WaylandOutputs::global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                            uint32_t version) {
+    auto* self = static_cast<WaylandOutputs*>(data);
+    if (std::strcmp(interface, wl_shm_interface.name) == 0 && self->shm == nullptr) {
+        self->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 &&
+               self->screencopyManager == nullptr) {
+        self->screencopyManager = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
+            registry, name, &zwlr_screencopy_manager_v1_interface, std::min(version, screencopyVersion)));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= outputVersion) {
+        auto output = std::make_unique<Output>();
+        output->global = name;
+        output->output =
+            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, outputVersion));
+        wl_output_add_listener(output->output, &outputListener, output.get());
+        self->known.push_back(std::move(output));
+    }
+}
+
+void WaylandOutputs::globalRemove(void* data, wl_registry*, uint32_t name) {
+    auto* self = static_cast<WaylandOutputs*>(data);
+    std::erase_if(self->known, [name](const std::unique_ptr<Output>& output) {
+        if (output->global != name) {
+            return false;
+        }
+        wl_output_release(output->output);
+        return true;
+    });
+}
+
+bool WaylandOutputs::update() { return wl_display_roundtrip(connection) >= 0; }
+
+bool WaylandOutputs::dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        while (wl_display_prepare_read(connection) != 0) {
+            if (wl_display_dispatch_pending(connection) < 0) {
+                return false;
+            }
+        }
+        if (done()) {
+            wl_display_cancel_read(connection);
+            return true;
+        }
+        if (wl_display_flush(connection) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(connection);
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{wl_display_get_fd(connection), POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready <= 0) {
+            wl_display_cancel_read(connection);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (wl_display_read_events(connection) < 0 || wl_display_dispatch_pending(connection) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,78 @@
+#include "platform/wayland/wlr_capture_backend.h"
+
+#include "platform/own_windows_hidden.h"
+#include "platform/screen_numbers.h"
+#include "platform/wayland/screencopy_frame.h"
+#include "platform/wayland/wayland_outputs.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+const WaylandOutputs::Output* outputOf(const WaylandOutputs& connection, const ScreenDescription& screen) {
+    if (screen.screen == nullptr) {
+        return nullptr;
+    }
+    const std::string name = screen.screen->name().toStdString();
+    const auto& outputs = connection.outputs();
+    const auto found = std::ranges::find_if(outputs, [&](const auto& output) { return output->name == name; });
+    return found != outputs.end() ? found->get() : nullptr;
+}
+
+}  // namespace
+
+bool WlrCaptureBackend::compositorOffersScreencopy() {
+    const std::unique_ptr<WaylandOutputs> probe = WaylandOutputs::connect();
+    return probe != nullptr && probe->screencopy() != nullptr && probe->sharedMemory() != nullptr;
+}
+
+std::unique_ptr<WlrCaptureBackend> WlrCaptureBackend::connect() {
+    std::unique_ptr<WaylandOutputs> connection = WaylandOutputs::connect();
+    if (connection == nullptr || connection->screencopy() == nullptr || connection->sharedMemory() == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<WlrCaptureBackend>(new WlrCaptureBackend(std::move(connection)));
+}
+
+WlrCaptureBackend::WlrCaptureBackend(std::unique_ptr<WaylandOutputs> connection) : connection(std::move(connection)) {}
+
+WlrCaptureBackend::~WlrCaptureBackend() = default;
+
+std::optional<ShareableContent> WlrCaptureBackend::shareableContent() {
+    if (!connection->update()) {
+        return std::nullopt;
+    }
+    ShareableContent content;
+    for (const ScreenDescription& screen : ScreenNumbers::describeScreens()) {
+        if (outputOf(*connection, screen) != nullptr) {
+            content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
+        }
+    }
+    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
+    return content;
+}
+
+std::optional<QImage> WlrCaptureBackend::screenshot(const ShareableDisplay& display,
+                                                    const std::vector<int64_t>& excludedApplications,
+                                                    const ScreenshotConfiguration&) {
+    const auto screens = ScreenNumbers::describeScreens();
+    const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
+    const WaylandOutputs::Output* output = screen != screens.end() ? outputOf(*connection, *screen) : nullptr;
+    if (output == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<OwnWindowsHidden> hidden;
+    if (std::ranges::find(excludedApplications, QCoreApplication::applicationPid()) != excludedApplications.end()) {
+        hidden.emplace();
+    }
+    // The compositor sends the output as it shows it, at its device pixels; the pointer is left out.
+    return copyOutputFrame(*connection, output->output);
+}
+
+std::vector<ScreenDescription> WlrCaptureBackend::screens() { return ScreenNumbers::describeScreens(); }
+
+}  // namespace quorvel

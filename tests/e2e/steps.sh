@@ -1,0 +1,23 @@
+# Sourced by the end-to-end scripts: naming each step, failing with a reason, and waiting for a
+# condition instead of for a time.
+
+# Says what comes next, so that a failure's output shows where it happened.
+step() { echo "[$(date +%T)] $*"; }
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# Polls COMMAND until it succeeds; fails the test with DESCRIPTION after 600 tries, a minute at least.
+wait_for() {
+  local description=$1
+  shift
+  local tries
+  for tries in $(seq 600); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "waited in vain for $description"
+}
+

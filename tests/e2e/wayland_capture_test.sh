@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Captures on a Wayland compositor, run inside scripts/run-in-sway-session (two outputs, scales 1 and 2)
+# with the program, the e2e_screen helper and the e2e_wayland_pointer client as arguments. Each output
+# shows its own part of a picture in which every pixel differs; captures start by the command, the
+# pointer drags through a virtual pointer, keys come from wtype, the clipboard is read with wl-paste.
+set -euo pipefail
+source "$(dirname "$0")/steps.sh"
+
+quorvel=$1
+screen_tool=$2
+pointer_tool=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wayland-e2e.XXXXXX")
+pids=()
+
+finish() {
+  local status=$? pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
+    echo "--- quorvel's output:" >&2
+    cat "$work/quorvel.log" >&2
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The picture's part that an output shows: the left output from x 0, the right one from x 1920, both at
+# their device pixels.
+"$screen_tool" picture "$work/HEADLESS-1.png" 0 0 1920 1080
+"$screen_tool" picture "$work/HEADLESS-2.png" 1920 0 1920 1080
+swaybg -o HEADLESS-1 -i "$work/HEADLESS-1.png" -m stretch -o HEADLESS-2 -i "$work/HEADLESS-2.png" -m stretch \
+  >"$work/swaybg.log" 2>&1 &
+pids+=($!)
+output_shows_picture() {
+  grim -o "$1" "$work/shown.png" && [ "$("$screen_tool" compare "$work/shown.png" "$2" 0)" = "1920x1080 0" ]
+}
+wait_for "the background on HEADLESS-1" output_shows_picture HEADLESS-1 0
+wait_for "the background on HEADLESS-2" output_shows_picture HEADLESS-2 1920
+
+coproc pointer { "$pointer_tool" 2880 1080; }
+pids+=($pointer_PID)
+point() {
+  local answer
+  echo "$*" >&"${pointer[1]}"
+  read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the virtual pointer did not take \"$*\""
+}
+drag() {
+  point move "$1" "$2"
+  point press
+  point move "$(( ($1 + $3) / 2 ))" "$(( ($2 + $4) / 2 ))"
+  point move "$3" "$4"
+  point release
+}
+
+# The program's full-screen windows that sway shows now.
+overlay_count() {
+  swaymsg -t get_tree -r | python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+print(sum(1 for n in nodes(json.load(sys.stdin))
+          if n.get("pid") == int(sys.argv[1]) and n.get("fullscreen_mode") and n.get("visible")))' "$app_pid"
+}
+# Both overlays are up and have drawn: every output shows something else than its picture. Until its
+# first frame a window takes no pointer events.
+output_covered() {
+  local got mismatches
+  grim -o "$1" "$work/shown.png" && read -r got mismatches _ < <("$screen_tool" compare "$work/shown.png" "$2" 0) &&
+    [ "$mismatches" -gt 0 ]
+}
+overlays_shown() {
+  [ "$(overlay_count)" = 2 ] && output_covered HEADLESS-1 0 && output_covered HEADLESS-2 1920
+}
+overlays_gone() { [ "$(overlay_count)" = 0 ]; }
+
+clipboard_holds_new_png() {
+  wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ] && ! cmp -s "$1" "$work/before.png"
+}
+# Chooses "Copy to Clipboard", the menu's first item, which opens 6 points inside the capture's top-left
+# corner at (X, Y); the click is made again until the clipboard holds a new PNG, for it may come before
+# the menu is up.
+copy_from_menu_to() {
+  local file=$1 x=$(( $2 + 6 + 40 )) y=$(( $3 + 6 + 12 ))
+  wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
+  copied() {
+    clipboard_holds_new_png "$file" && return
+    point move "$x" "$y"
+    point press
+    point release
+    false
+  }
+  wait_for "a new PNG on the clipboard" copied
+}
+
+# Like expect_picture for a whole output, which shows the pointer at device pixel (X, Y) of the picture:
+# headless sway draws the pointer into its frames, a screen copy's too.
+expect_output_picture() {
+  local image=$1 x=$2 y=$3 size=$4 px=$5 py=$6 got mismatches left top right bottom
+  read -r got mismatches left top right bottom < <("$screen_tool" compare "$image" "$x" "$y")
+  [ "$got" = "$size" ] || fail "$image measures $got, not $size"
+  [ "$mismatches" -eq 0 ] && return
+  (( x + left >= px - 8 && y + top >= py - 8 && x + right < px + 64 && y + bottom < py + 64 )) ||
+    fail "$image differs from the picture at $left,$top-$right,$bottom, not only under the pointer"
+}
+
+expect_picture() {
+  local image=$1 x=$2 y=$3 size=$4 result
+  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
+  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
+}
+
+# A later start hands its arguments to the running Quorvel and ends; one that became a second tray
+# application instead would never end.
+hand_over() {
+  timeout 60 "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 || fail "quorvel $* was not handed over"
+}
+
+mkdir -p "$XDG_CONFIG_HOME/Quorvel"
+printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+# The pointer stays out of the regions while they are captured, for the frames hold it.
+point move 1900 1060
+
+step "a region by the command, which starts Quorvel: exactly the dragged pixels at scale 1"
+"$quorvel" --capture region >>"$work/quorvel.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for "the overlay on both outputs" overlays_shown
+drag 101 203 437 389
+copy_from_menu_to "$work/left.png" 101 203
+expect_picture "$work/left.png" 101 203 336x186
+
+step "a region on the scale-2 output by the command handed to the running Quorvel: twice the pixels"
+hand_over --capture region
+wait_for "the overlay on both outputs" overlays_shown
+drag $(( 1920 + 100 )) 50 $(( 1920 + 400 )) 250
+copy_from_menu_to "$work/right.png" $(( 1920 + 100 )) 50
+# The right output shows the picture from x 1920 on, at two device pixels per point.
+expect_picture "$work/right.png" $(( 1920 + 200 )) 100 600x400
+
+step "the display under the pointer"
+# A Wayland client learns where the pointer is only over its own windows: the last click, on the menu,
+# was on the right output, at 146,18 of its 960x540 points.
+hand_over --capture screen
+copy_from_menu_to "$work/screen.png" 1920 0
+expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 2 * 146 )) $(( 2 * 18 ))
+
+step "Escape cancels the overlay on every output; the URL still starts a region capture"
+hand_over quorvel://take-screenshot
+wait_for "the overlay on both outputs" overlays_shown
+# The keyboard follows the pointer to the overlay under it.
+point move 960 540
+wtype -s 150 -k Escape
+wait_for "the overlays to go" overlays_gone
+kill -0 "$app_pid" || fail "Quorvel ended"
+echo "wayland capture: all scenarios passed"

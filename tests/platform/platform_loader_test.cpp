@@ -1,0 +1,39 @@
+#include "platform/platform_loader.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using Kinds = std::vector<PlatformKind>;
+
+TEST(PlatformLoaderTest, TheSessionDecidesWhichBackendsAreTried) {
+    struct Case {
+        const char* what;
+        SessionFacts session;
+        Kinds expected;
+    };
+    const Case cases[] = {
+        {"X11 session", {"", "", ":0", "x11", "XFCE", "xcb"}, {PlatformKind::x11}},
+        {"a display without a session type", {"", "", ":0", "", "", "xcb"}, {PlatformKind::x11}},
+        {"sway", {"", "wayland-1", "", "wayland", "sway", "wayland"}, {PlatformKind::wlr, PlatformKind::none}},
+        // Qt through XWayland still lives in a Wayland session, whose X server sees only X clients.
+        {"XWayland", {"", "wayland-0", ":1", "wayland", "Hyprland", "xcb"}, {PlatformKind::wlr, PlatformKind::none}},
+        {"Wayland socket, no session type", {"", "wayland-0", ":1", "", "", "xcb"},
+         {PlatformKind::wlr, PlatformKind::none}},
+        {"GNOME", {"", "wayland-0", ":0", "wayland", "ubuntu:GNOME", "wayland"}, {PlatformKind::none}},
+        {"KDE", {"", "wayland-0", ":0", "wayland", "KDE", "wayland"}, {PlatformKind::none}},
+        {"Qt offscreen", {"", "wayland-0", ":0", "wayland", "sway", "offscreen"}, {PlatformKind::none}},
+        {"nothing at all", {}, {PlatformKind::none}},
+        {"forced wlr", {"wlr", "", ":0", "x11", "", "offscreen"}, {PlatformKind::wlr}},
+        {"forced x11", {"x11", "wayland-0", "", "wayland", "sway", "wayland"}, {PlatformKind::x11}},
+        {"forced null", {"null", "", ":0", "x11", "", "xcb"}, {PlatformKind::none}},
+        {"an unknown name is not obeyed", {"mir", "", ":0", "x11", "", "xcb"}, {PlatformKind::x11}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlatformLoader::candidates(c.session), c.expected) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
