@@ -137,7 +137,7 @@ TEST_F(DateShiftWindowTest, TheAlertNamesTheFirstFilesThatFailedAndCountsTheRest
 
     find<QPushButton>("applyButton")->click();
 
-    EXPECT_EQ(status(), "Done: 1 updated, 7 failed. Refresh Finder if Date looks stale.");
+    EXPECT_EQ(status(), "Done: 1 updated, 7 failed. Refresh the file manager if a date looks stale.");
     ASSERT_EQ(dialogs->alerts.size(), 1u);
     const QString reason = " — embedded date not changed: ExifTool could not write the file (";
     const QStringList lines = dialogs->alerts[0].informativeText.split('\n');
