@@ -1,6 +1,7 @@
 #include "app/application_main.h"
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
+#include "dateshift/shift_dates_command.h"
 #include "platform/platform_loader.h"
 #include "selfcheck/self_test.h"
 #include "selfcheck/ui_test_delegate.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ void useOffscreenPlatformWithoutDisplay() {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const quorvel::RunModeChoice choice = quorvel::chooseRunMode(arguments);
+    // The date command needs neither a display nor the toolkit.
+    if (choice.mode == quorvel::RunMode::shiftDates) {
+        return quorvel::ShiftDatesCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+    }
 
     useOffscreenPlatformWithoutDisplay();
     quorvel::PlatformLoader::useNativeQtPlatform();
@@ -43,6 +49,7 @@ int main(int argc, char** argv) {
         // Whatever could or could not be written, the mode succeeds.
         return 0;
     }
+    case quorvel::RunMode::shiftDates:  // ran above, before the toolkit
     case quorvel::RunMode::application:
         return quorvel::runApplication(arguments);
     }

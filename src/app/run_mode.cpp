@@ -29,6 +29,8 @@ RunModeChoice chooseRunMode(const Arguments& arguments) {
     if (const auto it = findOption(arguments, "--uitest"); it != arguments.end()) {
         return {RunMode::uiSnapshot, operandAfter(arguments, it, "./uitest")};
     }
+    // The date command reads the rest of the line itself.
+    if (findOption(arguments, "--shift-dates") != arguments.end()) return {RunMode::shiftDates, {}};
     return {RunMode::application, {}};
 }
 

@@ -21,6 +21,9 @@ struct DateShiftOffset {
     bool operator==(const DateShiftOffset&) const = default;
 };
 
+// Each field of an offset a user types lies within ±this; the total then stays far from overflow.
+inline constexpr std::int64_t offsetFieldLimit = 99999;
+
 // Which dates of a file change.
 struct DateShiftTargets {
     bool created = false;
@@ -33,5 +36,8 @@ struct DateShiftTargets {
 
     bool operator==(const DateShiftTargets&) const = default;
 };
+
+// What is chosen until the user says otherwise, in the window and on the command line.
+inline constexpr DateShiftTargets defaultTargets{.created = true, .modified = true, .accessed = false, .embedded = true};
 
 }  // namespace quorvel

@@ -65,16 +65,6 @@ std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool 
     return text;
 }
 
-std::string done(const DateShiftApplyResult& result) {
-    std::string text = "Done: " + std::to_string(result.updated) + " updated, " + std::to_string(result.failed) +
-                       " failed. Refresh the file manager if a date looks stale.";
-    if (result.creationUnchanged > 0) {
-        text += " Created left unchanged on " + std::to_string(result.creationUnchanged) +
-                " file(s): their file system cannot change it.";
-    }
-    return text;
-}
-
 std::optional<std::string> applyAlert(const DateShiftApplyResult& result) {
     std::string text = result.exifError.value_or("");
     if (result.failed > 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dateshift/apply_summary_text.h"
 #include "dateshift/date_shift_offset.h"
 #include "dateshift/date_shift_records.h"
 
@@ -39,8 +40,6 @@ std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset
 // The question asked before anything is changed.
 std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool embedded);
 
-// The status line after Apply. Where creation dates could not be set, it says how many and why.
-std::string done(const DateShiftApplyResult& result);
 // The alert after Apply: ExifTool's own message, and the counts with the first few failed files
 // named, each with its reason, and the rest as "and N more"; nothing when all went well.
 std::optional<std::string> applyAlert(const DateShiftApplyResult& result);

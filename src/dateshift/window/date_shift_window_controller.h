@@ -94,7 +94,7 @@ private:
     DateShiftWindowServices services_;
     UniquePathList files_;
     DateShiftOffset offset_;
-    DateShiftTargets targets_{.created = true, .modified = true, .accessed = false, .embedded = true};
+    DateShiftTargets targets_ = defaultTargets;
     bool busy_ = false;
     bool closing_ = false;
     std::vector<std::string> pendingImports_;

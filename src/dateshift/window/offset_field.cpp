@@ -1,5 +1,7 @@
 #include "dateshift/window/offset_field.h"
 
+#include "dateshift/date_shift_offset.h"
+
 #include <QIntValidator>
 #include <QLineEdit>
 
@@ -8,7 +10,7 @@
 namespace quorvel {
 namespace {
 
-constexpr int limit = 99999;
+constexpr int limit = static_cast<int>(offsetFieldLimit);
 
 }  // namespace
 
