@@ -71,10 +71,18 @@ std::optional<std::string> applyAlert(const DateShiftApplyResult& result) {
         if (!text.empty()) text += "\n\n";
         text += std::to_string(result.updated) + " updated, " + std::to_string(result.failed) + " failed:";
         const std::size_t named = std::min(result.failures.size(), namedFailures);
-        for (std::size_t i = 0; i < named; ++i)
-            text += "\n" + shownName(result.failures[i].path) + " — " + result.failures[i].reason;
-        if (result.failed > static_cast<std::int64_t>(named))
-            text += "\nand " + std::to_string(result.failed - static_cast<std::int64_t>(named)) + " more";
+        // Appended piece by piece: GCC 12 at -O3 mistakes "literal" + string for an overlapping copy.
+        for (std::size_t i = 0; i < named; ++i) {
+            text += '\n';
+            text += shownName(result.failures[i].path);
+            text += " — ";
+            text += result.failures[i].reason;
+        }
+        if (result.failed > static_cast<std::int64_t>(named)) {
+            text += "\nand ";
+            text += std::to_string(result.failed - static_cast<std::int64_t>(named));
+            text += " more";
+        }
     }
     if (text.empty()) return std::nullopt;
     return text;
