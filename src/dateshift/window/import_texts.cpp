@@ -3,9 +3,14 @@
 namespace quorvel::DateShiftTexts {
 
 std::string grouped(std::size_t number) {
-    std::string digits = std::to_string(number);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(number);
+    // Built forwards rather than by inserting commas, which GCC 12 at -O3 mistakes for an overlapping copy.
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 std::string importQuestion(std::size_t files, const std::vector<std::string>& places) {
