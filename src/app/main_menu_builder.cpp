@@ -125,11 +125,11 @@ void perform(MenuAction action, int tag) {
     }
 }
 
-void addItem(QMenu* menu, const Item& spec) {
-    QAction* item = menu->addAction(spec.title);
-    item->setData(static_cast<int>(spec.action));
-    item->setShortcut(spec.key);
-    QObject::connect(item, &QAction::triggered, item, [action = spec.action, tag = spec.tag] { perform(action, tag); });
+void addItem(QMenu* menu, const Item& entry) {
+    QAction* item = menu->addAction(entry.title);
+    item->setData(static_cast<int>(entry.action));
+    item->setShortcut(entry.key);
+    QObject::connect(item, &QAction::triggered, item, [action = entry.action, tag = entry.tag] { perform(action, tag); });
 }
 
 // Enabling is for the eye while the menu is open; afterwards every item is enabled again, so that its
@@ -161,9 +161,9 @@ void buildMenus(const Attached& attached) {
         return everyWindowHas(item.action) ||
                (attached.controller != nullptr && attached.controller->respondsTo(item.action));
     };
-    for (const MenuLayout& spec : layout()) {
-        auto* menu = new QMenu(spec.title, bar);
-        for (const std::vector<Item>& group : spec.groups) {
+    for (const MenuLayout& menuLayout : layout()) {
+        auto* menu = new QMenu(menuLayout.title, bar);
+        for (const std::vector<Item>& group : menuLayout.groups) {
             bool separated = menu->isEmpty();
             for (const Item& item : group) {
                 if (!applies(item)) {
