@@ -1,6 +1,6 @@
 // Encoding and copying a 5K screenshot: the PNG encoder against Qt's stock writer, side by side,
 // and the clipboard with both of its representations.
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 #include "qt_benchmarks.h"
 #include "synthetic_screenshot.h"
 

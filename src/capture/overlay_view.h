@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/screen_capturer.h"
-#include "editor/geometry.h"
+#include "geometry/geometry.h"
 
 #include <QRegion>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/color.h"
-#include "editor/geometry.h"
+#include "geometry/geometry.h"
 
 #include <QColor>
 #include <QPointF>

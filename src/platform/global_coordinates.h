@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/geometry.h"
+#include "geometry/geometry.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "selfcheck/self_test.h"
 
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 #include "editor/annotation_drawing.h"
 #include "editor/canvas_view.h"
 #include "editor/qt_conversions.h"

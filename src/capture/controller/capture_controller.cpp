@@ -2,7 +2,7 @@
 
 #include "capture/controller/destination_menu.h"
 #include "capture/hud.h"
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 #include "capture/modal_alert.h"
 #include "capture/overlay_window_pool.h"
 #include "capture/save_panel.h"

@@ -1,5 +1,5 @@
 #include "capture/hud.h"
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 #include "capture/save_panel.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"

@@ -3,7 +3,7 @@
 #include "app/menu_responder.h"
 #include "editor/annotation.h"
 #include "editor/color.h"
-#include "editor/geometry.h"
+#include "geometry/geometry.h"
 #include "editor/undo_history.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "editor_window_fixture.h"
 
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 
 #include <QClipboard>
 #include <QDir>

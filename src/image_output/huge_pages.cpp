@@ -1,4 +1,4 @@
-#include "capture/huge_pages.h"
+#include "image_output/huge_pages.h"
 
 #include <sys/mman.h>
 

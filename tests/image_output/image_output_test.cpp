@@ -1,4 +1,4 @@
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 #include "noise_picture.h"
 
 #include <QClipboard>

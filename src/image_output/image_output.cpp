@@ -1,7 +1,7 @@
-#include "capture/image_output.h"
+#include "image_output/image_output.h"
 
-#include "capture/png_encoder.h"
-#include "capture/tiff_encoder.h"
+#include "image_output/png_encoder.h"
+#include "image_output/tiff_encoder.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/image_pixels.h"
+#include "image_output/image_pixels.h"
 
 #include <QByteArray>
 

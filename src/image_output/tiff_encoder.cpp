@@ -1,6 +1,6 @@
-#include "capture/tiff_encoder.h"
+#include "image_output/tiff_encoder.h"
 
-#include "capture/huge_pages.h"
+#include "image_output/huge_pages.h"
 
 #include <cmath>
 #include <cstdint>

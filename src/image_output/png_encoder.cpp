@@ -1,4 +1,4 @@
-#include "capture/png_encoder.h"
+#include "image_output/png_encoder.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "capture/image_pixels.h"
+#include "image_output/image_pixels.h"
 
 #include <QtEndian>
 
