@@ -41,15 +41,24 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
         QTimer::singleShot(0, this, [this, urls = std::move(read.urls)] { handleIncomingURLs(urls); });
     }
     if (read.capture) {
-        QTimer::singleShot(0, this, [this, capture = *read.capture] { startCapture(capture); });
+        QTimer::singleShot(0, this, [this, capture = *read.capture, delay = read.captureDelaySeconds] {
+            startCapture(capture, delay);
+        });
     }
 }
 
-void AppDelegate::startCapture(CaptureRequest request) {
-    if (request == CaptureRequest::region) {
-        environment.startRegionCapture();
+void AppDelegate::startCapture(CaptureRequest request, std::optional<int> delaySeconds) {
+    const auto capture = [this, request] {
+        if (request == CaptureRequest::region) {
+            environment.startRegionCapture();
+        } else {
+            environment.startFullScreenCapture();
+        }
+    };
+    if (delaySeconds) {
+        environment.startCountdown(*delaySeconds, capture);
     } else {
-        environment.startFullScreenCapture();
+        capture();
     }
 }
 
@@ -114,7 +123,7 @@ void AppDelegate::handleHandover(const Handover& handover) {
     const LaunchArguments read = handleArguments(handover.arguments, handover.workingDirectory);
     handleIncomingURLs(read.urls);
     if (read.capture) {
-        startCapture(*read.capture);
+        startCapture(*read.capture, read.captureDelaySeconds);
     }
 }
 
@@ -159,6 +168,8 @@ void AppDelegate::hotKeyPressed(HotKeyID id) {
 
 void AppDelegate::captureRegion() { environment.startRegionCapture(); }
 void AppDelegate::captureFullScreen() { environment.startFullScreenCapture(); }
+void AppDelegate::captureRegionLater() { startCapture(CaptureRequest::region, chosenCaptureDelay()); }
+void AppDelegate::captureFullScreenLater() { startCapture(CaptureRequest::screen, chosenCaptureDelay()); }
 void AppDelegate::openDateShift() { environment.showDateShiftWindow(); }
 void AppDelegate::manageFinderMenu() { environment.showFinderManagement(); }
 void AppDelegate::quit() { environment.quit(); }

@@ -19,6 +19,7 @@ namespace quorvel {
 class AppEnvironment;
 
 inline constexpr char didOfferFinderMenuKey[] = "didOfferFinderRightClickMenu";
+inline constexpr char captureDelayKey[] = "captureDelaySeconds";
 
 // The application mode: turns the process into a tray utility at launch, answers requests from outside
 // (URLs, opened files, later starts of the program) and the status menu's rows, and ends the main
@@ -43,6 +44,9 @@ public:
     // The status menu's rows.
     void captureRegion();
     void captureFullScreen();
+    // After the delay the user chose in the status menu.
+    void captureRegionLater();
+    void captureFullScreenLater();
     void openImage();
     void openDateShift();
     void manageFinderMenu();
@@ -61,7 +65,9 @@ private:
     LaunchArguments handleArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory);
     void importAndShow(const std::vector<std::string>& paths);
     void hotKeyPressed(HotKeyID id);
-    void startCapture(CaptureRequest request);
+    void startCapture(CaptureRequest request, std::optional<int> delaySeconds = std::nullopt);
+    int chosenCaptureDelay();
+    void addDelayedCaptureRows(QMenu& menu);
 
     AppEnvironment& environment;
     HotKeyManager keys;

@@ -2,10 +2,15 @@
 
 #include "app/app_environment.h"
 
+#include <QActionGroup>
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <QSettings>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <array>
 
 namespace quorvel {
 namespace {
@@ -17,7 +22,41 @@ QIcon statusIcon() {
     return icon;
 }
 
+// The delays a delayed capture offers, the first one being what it waits until the user picks another.
+constexpr std::array captureDelayChoices{3, 5, 10};
+
 }  // namespace
+
+int AppDelegate::chosenCaptureDelay() {
+    const int seconds = environment.settings().value(captureDelayKey, captureDelayChoices.front()).toInt();
+    return std::ranges::find(captureDelayChoices, seconds) != captureDelayChoices.end() ? seconds
+                                                                                      : captureDelayChoices.front();
+}
+
+void AppDelegate::addDelayedCaptureRows(QMenu& menu) {
+    QAction* region = menu.addAction(QString());
+    QObject::connect(region, &QAction::triggered, this, &AppDelegate::captureRegionLater);
+    QAction* screen = menu.addAction(QString());
+    QObject::connect(screen, &QAction::triggered, this, &AppDelegate::captureFullScreenLater);
+    const auto retitle = [region, screen](int seconds) {
+        region->setText(QStringLiteral("Capture Region in %1 Seconds").arg(seconds));
+        screen->setText(QStringLiteral("Capture Screen in %1 Seconds").arg(seconds));
+    };
+    QMenu* delays = menu.addMenu(QStringLiteral("Capture Delay"));
+    auto* choices = new QActionGroup(delays);
+    const int chosen = chosenCaptureDelay();
+    for (const int seconds : captureDelayChoices) {
+        QAction* choice = delays->addAction(QStringLiteral("%1 Seconds").arg(seconds));
+        choice->setCheckable(true);
+        choice->setChecked(seconds == chosen);
+        choices->addAction(choice);
+        QObject::connect(choice, &QAction::triggered, this, [this, seconds, retitle] {
+            environment.settings().setValue(captureDelayKey, seconds);
+            retitle(seconds);
+        });
+    }
+    retitle(chosen);
+}
 
 void AppDelegate::setupStatusItem() {
     item = std::make_unique<QSystemTrayIcon>(statusIcon());
@@ -32,6 +71,7 @@ void AppDelegate::setupStatusItem() {
 
     add(QStringLiteral("Capture Region…"), &AppDelegate::captureRegion);
     add(QStringLiteral("Capture Full Screen"), &AppDelegate::captureFullScreen);
+    addDelayedCaptureRows(menu);
     add(QStringLiteral("Open Image in Editor…"), &AppDelegate::openImage);
     menu.addSeparator();
     add(QStringLiteral("Date Shift…"), &AppDelegate::openDateShift);

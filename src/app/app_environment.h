@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
 
     virtual void startRegionCapture() = 0;
     virtual void startFullScreenCapture() = 0;
+    // Counts `seconds` down where the user can see it, then runs `capture`.
+    virtual void startCountdown(int seconds, std::function<void()> capture) = 0;
     // Runs inside a task queued on the main thread at launch.
     virtual void warmUpCapture() = 0;
     virtual void presentTranslocationAlert() = 0;

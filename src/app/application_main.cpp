@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/desktop_environment.h"
+#include "app/launch_arguments.h"
 #include "app/single_instance.h"
 #include "finder_extension/finder_integration.h"
 #include "finder_extension/runtime_folder.h"
@@ -18,6 +19,10 @@ namespace quorvel {
 int runApplication(const std::vector<std::string>& arguments) {
     const std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
     const std::string workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+    if (const std::optional<std::string> problem = captureArgumentsProblem(rest)) {
+        std::fprintf(stderr, "quorvel: %s\n", problem->c_str());
+        return 2;
+    }
 
     std::optional<SingleInstance> instance;
     if (const RuntimeFolder folder = chooseRuntimeFolder(); folder.path) {

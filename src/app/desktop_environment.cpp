@@ -2,6 +2,7 @@
 
 #include "app/application_windows.h"
 #include "app/main_menu_builder.h"
+#include "capture/capture_countdown.h"
 #include "capture/controller/capture_controller.h"
 #include "capture/modal_alert.h"
 #include "capture/screen_capturer.h"
@@ -29,6 +30,10 @@ void DesktopEnvironment::showStatusItem(QSystemTrayIcon& item) { item.show(); }
 void DesktopEnvironment::startRegionCapture() { CaptureController::shared().startRegionCapture(); }
 
 void DesktopEnvironment::startFullScreenCapture() { CaptureController::shared().startFullScreenCapture(); }
+
+void DesktopEnvironment::startCountdown(int seconds, std::function<void()> capture) {
+    CaptureCountdown::start(seconds, std::move(capture));
+}
 
 void DesktopEnvironment::warmUpCapture() { ScreenCapturer::warmUp(); }
 

@@ -14,6 +14,7 @@ public:
     void showStatusItem(QSystemTrayIcon& item) override;
     void startRegionCapture() override;
     void startFullScreenCapture() override;
+    void startCountdown(int seconds, std::function<void()> capture) override;
     void warmUpCapture() override;
     void presentTranslocationAlert() override;
     void importPaths(const std::vector<std::string>& paths) override;

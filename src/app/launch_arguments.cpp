@@ -4,6 +4,7 @@
 #include "finder_extension/quorvel_url.h"
 
 #include <algorithm>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -15,12 +16,49 @@ std::string absolute(const std::string& path, const std::string& workingDirector
     return workingDirectory.ends_with('/') ? workingDirectory + path : workingDirectory + '/' + path;
 }
 
+// A whole number of seconds from 1 to the longest delay, in plain digits.
+std::optional<int> delaySeconds(const std::string& operand) {
+    const bool digits = std::ranges::all_of(operand, [](char c) { return c >= '0' && c <= '9'; });
+    if (operand.empty() || operand.size() > 2 || !digits) {
+        return std::nullopt;
+    }
+    const int seconds = std::stoi(operand);
+    return seconds >= 1 && seconds <= longestCaptureDelay ? std::optional(seconds) : std::nullopt;
+}
+
+// The element after the first `option`; none when the option is missing or last.
+std::optional<std::string> operandOf(const std::vector<std::string>& arguments, const char* option) {
+    const auto found = std::ranges::find(arguments, option);
+    return found != arguments.end() && found + 1 != arguments.end() ? std::optional(*(found + 1)) : std::nullopt;
+}
+
 bool isUrl(const std::string& argument) {
     const std::optional<ParsedUrl> url = parseUrl(argument);
     return url && (url->scheme == quorvelScheme || filePathOfUrl(argument));
 }
 
 }  // namespace
+
+std::optional<std::string> captureArgumentsProblem(const std::vector<std::string>& arguments) {
+    const bool captures = std::ranges::find(arguments, "--capture") != arguments.end();
+    const std::optional<std::string> kind = operandOf(arguments, "--capture");
+    if (captures && kind != "region" && kind != "screen") {
+        return "--capture takes region or screen";
+    }
+    if (std::ranges::find(arguments, "--delay") == arguments.end()) {
+        return std::nullopt;
+    }
+    if (!captures) {
+        return "--delay goes with --capture region or --capture screen";
+    }
+    const std::optional<std::string> seconds = operandOf(arguments, "--delay");
+    if (!seconds || !delaySeconds(*seconds)) {
+        std::string problem = "--delay takes a whole number of seconds from 1 to ";
+        problem += std::to_string(longestCaptureDelay);
+        return problem;
+    }
+    return std::nullopt;
+}
 
 LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                                     const std::function<bool(const std::string&)>& exists) {
@@ -38,8 +76,13 @@ LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, c
             read.capture = CaptureRequest::screen;
         }
     }
+    const auto delay = std::ranges::find(arguments, "--delay");
+    const auto delayOperand = delay != arguments.end() ? delay + 1 : arguments.end();
+    if (delayOperand != arguments.end()) {
+        read.captureDelaySeconds = delaySeconds(*delayOperand);
+    }
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
-        if (argument->empty() || argument->starts_with('-') || argument == captureOperand) {
+        if (argument->empty() || argument->starts_with('-') || argument == captureOperand || argument == delayOperand) {
             continue;
         }
         if (isUrl(*argument)) {

@@ -21,9 +21,17 @@ struct LaunchArguments {
     std::vector<std::string> urls;
     // The operand of the first "--capture" when it is "region" or "screen".
     std::optional<CaptureRequest> capture;
+    // The operand of the first "--delay": how many seconds a requested capture waits.
+    std::optional<int> captureDelaySeconds;
 
     bool operator==(const LaunchArguments&) const = default;
 };
+
+inline constexpr int longestCaptureDelay = 60;
+
+// What is wrong with a "--capture" or "--delay" on the command line, in words for standard error;
+// none when nothing is. `arguments` excludes the program path.
+std::optional<std::string> captureArgumentsProblem(const std::vector<std::string>& arguments);
 
 // `arguments` excludes the program path; relative paths are taken from `workingDirectory`.
 LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory,

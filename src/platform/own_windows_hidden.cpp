@@ -33,6 +33,10 @@ OwnWindowsHidden::OwnWindowsHidden() {
     for (const QPointer<QWindow>& window : hidden) {
         window->hide();
     }
+    letUncoveredAreasSettle();
+}
+
+void OwnWindowsHidden::letUncoveredAreasSettle() {
     if (xcb_connection_t* connection = x11Connection()) {
         // A round trip: the server has unmapped every window before the grab starts.
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));

@@ -16,6 +16,9 @@ public:
     OwnWindowsHidden(const OwnWindowsHidden&) = delete;
     OwnWindowsHidden& operator=(const OwnWindowsHidden&) = delete;
 
+    // Returns once the windows just hidden are off the screen and what they covered can be grabbed.
+    static void letUncoveredAreasSettle();
+
 private:
     std::vector<QPointer<QWindow>> hidden;
 };

@@ -123,6 +123,29 @@ TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {
                             "showWindow", "quit"}));
 }
 
+TEST_F(AppDelegateTest, DelayedCapturesCountDownFirstAndKeepTheChosenDelay) {
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    const auto [during, queued] = launchAndSettle({"--capture", "region", "--delay", "7"});
+    EXPECT_EQ(queued, (Log{"warmUp", "countdown 7", "capture region"}));
+
+    const auto row = [this](const QString& text) {
+        const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
+        const auto found = std::ranges::find(rows, text, &QAction::text);
+        return found != rows.end() ? *found : nullptr;
+    };
+    QAction* delays = row(QStringLiteral("Capture Delay"));
+    ASSERT_NE(delays, nullptr);
+    QAction* tenSeconds = delays->menu()->actions().at(2);
+    EXPECT_EQ(tenSeconds->text(), QStringLiteral("10 Seconds"));
+    tenSeconds->trigger();
+    ASSERT_NE(row(QStringLiteral("Capture Screen in 10 Seconds")), nullptr);
+    env.log.clear();
+    row(QStringLiteral("Capture Screen in 10 Seconds"))->trigger();
+    delegate->handleHandover({"/home/u", {"--capture", "screen", "--delay", "2"}});
+    EXPECT_EQ(env.log, (Log{"countdown 10", "capture fullScreen", "countdown 2", "capture fullScreen"}));
+    EXPECT_EQ(env.settingsFile.value(captureDelayKey).toInt(), 10);
+}
+
 struct Row {
     QString text;
     bool enabled;
@@ -142,7 +165,8 @@ TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
         delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{HotKeyCode::print});
         const std::vector<Row> rows = rowsOf(*delegate);
         const std::vector<QString> expected = {
-            "Capture Region…", "Capture Full Screen", "Open Image in Editor…", "—", "Date Shift…", "—",
+            "Capture Region…", "Capture Full Screen", "Capture Region in 3 Seconds", "Capture Screen in 3 Seconds",
+            "Capture Delay", "Open Image in Editor…", "—", "Date Shift…", "—",
             extensionOn ? "File Manager Right-Click Menu: On" : "Enable File Manager Right-Click Menu…",
             "Manage File Manager Menus…", "—",
             extensionOn ? "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4"
@@ -151,7 +175,7 @@ TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].text, expected[i]) << i;
-            const bool informational = i == 9 || (i == 6 && extensionOn);
+            const bool informational = i == 12 || (i == 9 && extensionOn);
             EXPECT_EQ(rows[i].enabled, !informational) << i;
         }
     }
@@ -162,12 +186,13 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     delegate = launch();
     env.log.clear();
     const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
-    for (const int row : {0, 1, 2, 4, 6, 7, 11}) {
+    for (const int row : {0, 1, 2, 3, 5, 7, 9, 10, 14}) {
         rows[row]->trigger();
     }
-    EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "chooseImage", "beep", "showWindow",
-                            "finderManagement", "finderManagement", "quit"}));
-    EXPECT_EQ(rows[11]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "countdown 3", "capture region", "countdown 3",
+                            "capture fullScreen", "chooseImage", "beep", "showWindow", "finderManagement",
+                            "finderManagement", "quit"}));
+    EXPECT_EQ(rows[14]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 }  // namespace

@@ -9,25 +9,47 @@ namespace quorvel {
 namespace {
 
 TEST(LaunchArgumentsTest, OpenOperandPathsAndUrlsAreReadFromTheCommandLine) {
-    const std::set<std::string> existing = {"/work/a.png", "/abs/dir", "/work/-dash", "/work/region"};
+    const std::set<std::string> existing = {"/work/a.png", "/abs/dir", "/work/-dash", "/work/region", "/work/5"};
     const auto exists = [&](const std::string& path) { return existing.contains(path); };
     struct Case {
         std::vector<std::string> arguments;
         LaunchArguments expected;
     };
     const Case cases[] = {
-        {{"--open", "a.png", "/abs/dir"}, {"/work/a.png", {"/work/a.png", "/abs/dir"}, {}, std::nullopt}},
-        {{"--open", "/missing.png", "--open", "a.png"}, {"/missing.png", {"/work/a.png"}, {}, std::nullopt}},
-        {{"-dash", "--open"}, {std::nullopt, {}, {}, std::nullopt}},
-        {{"quorvel://take-screenshot", "file:///x", "https://example.org", ""}, {std::nullopt, {}, {"quorvel://take-screenshot", "file:///x"}, std::nullopt}},
+        {{"--open", "a.png", "/abs/dir"}, {"/work/a.png", {"/work/a.png", "/abs/dir"}, {}, std::nullopt, std::nullopt}},
+        {{"--open", "/missing.png", "--open", "a.png"}, {"/missing.png", {"/work/a.png"}, {}, std::nullopt, std::nullopt}},
+        {{"-dash", "--open"}, {std::nullopt, {}, {}, std::nullopt, std::nullopt}},
+        {{"quorvel://take-screenshot", "file:///x", "https://example.org", ""}, {std::nullopt, {}, {"quorvel://take-screenshot", "file:///x"}, std::nullopt, std::nullopt}},
         // The operand of "--capture" is no path even when a file bears its name.
-        {{"--capture", "region", "a.png"}, {std::nullopt, {"/work/a.png"}, {}, CaptureRequest::region}},
-        {{"--capture", "screen", "--capture", "window"}, {std::nullopt, {}, {}, CaptureRequest::screen}},
-        {{"--capture", "window", "region"}, {std::nullopt, {"/work/region"}, {}, std::nullopt}},
-        {{"--capture"}, {std::nullopt, {}, {}, std::nullopt}},
+        {{"--capture", "region", "a.png"}, {std::nullopt, {"/work/a.png"}, {}, CaptureRequest::region, std::nullopt}},
+        {{"--capture", "screen", "--capture", "window"}, {std::nullopt, {}, {}, CaptureRequest::screen, std::nullopt}},
+        {{"--capture", "window", "region"}, {std::nullopt, {"/work/region"}, {}, std::nullopt, std::nullopt}},
+        {{"--capture"}, {std::nullopt, {}, {}, std::nullopt, std::nullopt}},
+        // Nor is that of "--delay", which counts only as a whole number of seconds in range.
+        {{"--capture", "screen", "--delay", "5", "5"}, {std::nullopt, {"/work/5"}, {}, CaptureRequest::screen, 5}},
+        {{"--delay", "60", "--capture", "region"}, {std::nullopt, {}, {}, CaptureRequest::region, 60}},
+        {{"--capture", "region", "--delay", "61"}, {std::nullopt, {}, {}, CaptureRequest::region, std::nullopt}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readLaunchArguments(c.arguments, "/work", exists), c.expected) << c.arguments.front();
+    }
+}
+
+TEST(LaunchArgumentsTest, AMistakenCaptureOrDelayIsNamed) {
+    const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
+        {{"--capture", "region", "--delay", "3"}, std::nullopt},
+        {{"--open", "a.png"}, std::nullopt},
+        {{"--capture", "window"}, "--capture takes region or screen"},
+        {{"--capture"}, "--capture takes region or screen"},
+        {{"--delay", "3"}, "--delay goes with --capture region or --capture screen"},
+        {{"--capture", "screen", "--delay"}, "--delay takes a whole number of seconds from 1 to 60"},
+        {{"--capture", "screen", "--delay", "0"}, "--delay takes a whole number of seconds from 1 to 60"},
+        {{"--capture", "screen", "--delay", "-3"}, "--delay takes a whole number of seconds from 1 to 60"},
+        {{"--capture", "screen", "--delay", "2.5"}, "--delay takes a whole number of seconds from 1 to 60"},
+        {{"--capture", "screen", "--delay", "99999999999"}, "--delay takes a whole number of seconds from 1 to 60"},
+    };
+    for (const auto& [arguments, problem] : cases) {
+        EXPECT_EQ(captureArgumentsProblem(arguments), problem) << arguments.back();
     }
 }
 

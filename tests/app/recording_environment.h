@@ -42,6 +42,12 @@ public:
     void showStatusItem(QSystemTrayIcon&) override { log.push_back("statusItem"); }
     void startRegionCapture() override { log.push_back("capture region"); }
     void startFullScreenCapture() override { log.push_back("capture fullScreen"); }
+    void startCountdown(int seconds, std::function<void()> capture) override {
+        std::string line = "countdown ";
+        line += std::to_string(seconds);
+        log.push_back(line);
+        capture();
+    }
     void warmUpCapture() override { log.push_back("warmUp"); }
     void presentTranslocationAlert() override { log.push_back("translocationAlert"); }
     void importPaths(const std::vector<std::string>& paths) override {

@@ -23,6 +23,21 @@ step "display under the pointer to the Desktop"
 capture_display_under 1300 700
 expect_display_picture "$(newest_on_desktop)" 0 0 2560x1440
 
+step "a capture in 2 seconds by the command: the countdown beside the pointer is not in the picture"
+before=$(desktop_files | wc -l)
+xdotool mousemove 1300 700
+"$quorvel" --capture screen --delay 2 || fail "the running Quorvel did not take the delayed capture"
+wait_for "the countdown" has_window_named '^Quorvel Countdown$'
+wait_for_menu
+no_window_named '^Quorvel Countdown$' || fail "the countdown is still on the screen with the destination menu"
+key ctrl+d
+wait_for "a screenshot on the Desktop" desktop_count_above "$before"
+expect_display_picture "$(newest_on_desktop)" 0 0 2560x1440
+
+step "a mistaken delay is named and nothing is captured"
+if "$quorvel" --capture screen --delay 0 2>"$work/delay-error.txt"; then fail "--delay 0 was accepted"; fi
+grep -q 'delay takes a whole number of seconds' "$work/delay-error.txt" || fail "no message for --delay 0"
+
 step "the smallest region there is to the Desktop, named after the time it was taken"
 capture_region 640 480 643 483
 key ctrl+d
