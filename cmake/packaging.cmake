@@ -15,7 +15,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform themes give Save As the desktop's own file dialog: GTK's on GNOME, Cinnamon, MATE and
 # Xfce, the portal's file chooser where QT_QPA_PLATFORMTHEME=xdgdesktopportal or in a sandbox.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-wayland, qt6-gtk-platformtheme")
+    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-wayland, qt6-gtk-platformtheme, tesseract-ocr-eng")
 # quorvel-finder tells the user of a request it could not carry out through a desktop notification.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme, libnotify-bin")
 include(CPack)

@@ -122,8 +122,8 @@ TEST_F(CaptureControllerTest, OneRegionCaptureAtATime) {
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_FALSE(menus[0].busyWhileOpen);
     EXPECT_EQ(menus[0].titles, QStringList({"Copy to Clipboard", "Save to Desktop", "Save As\u2026", "Open in Editor",
-                                            "-", "Cancel"}));
-    EXPECT_EQ(menus[0].shortcuts, QStringList({"Ctrl+C", "Ctrl+D", "Ctrl+S", "Ctrl+E", ""}));
+                                            "Copy Text", "-", "Cancel"}));
+    EXPECT_EQ(menus[0].shortcuts, QStringList({"Ctrl+C", "Ctrl+D", "Ctrl+S", "Ctrl+E", "Ctrl+T", ""}));
     // Wider than 40 points: 6 points in from the capture's top-left corner.
     EXPECT_EQ(menus[0].location, GlobalCoordinates::toQt(Point{6, 794}).toPoint());
     // Dismissed without a choice: the capture stays pending.

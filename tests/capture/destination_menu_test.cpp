@@ -17,17 +17,17 @@ TEST(DestinationMenu, ItemsShowOurSymbolsSharpAtScaleTwoWhereTheThemeHasNone) {
     const QString themeBefore = QIcon::themeName();
     QIcon::setThemeName(QStringLiteral("quorvel-test-no-such-theme"));
     const DestinationMenu menu;
-    const char* symbols[] = {"copy-image", "desktop", "save", "open-in-editor", "cancel"};
+    const char* symbols[] = {"copy-image", "desktop", "save", "open-in-editor", "tool-text", "cancel"};
     int item = 0;
     for (const QAction* action : menu.actions()) {
         if (action->isSeparator()) continue;
-        ASSERT_LT(item, 5);
+        ASSERT_LT(item, 6);
         const QImage shown = drawn(action->icon());
         EXPECT_EQ(shown.width(), 32) << symbols[item];
         EXPECT_EQ(shown, drawn(symbolIcon(QString::fromLatin1(symbols[item]), QSize(16, 16)))) << symbols[item];
         ++item;
     }
-    EXPECT_EQ(item, 5);
+    EXPECT_EQ(item, 6);
     QIcon::setThemeName(themeBefore);
 }
 

@@ -1,8 +1,8 @@
 #include "capture/controller/capture_controller.h"
 
 #include "capture/controller/destination_menu.h"
+#include "capture/controller/text_copy.h"
 #include "capture/hud.h"
-#include "image_output/image_output.h"
 #include "capture/modal_alert.h"
 #include "capture/overlay_window_pool.h"
 #include "capture/save_panel.h"
@@ -10,6 +10,7 @@
 #include "capture/selection_geometry.h"
 #include "capture/selection_overlay.h"
 #include "editor/window/editor_window_controller.h"
+#include "image_output/image_output.h"
 #include "platform/global_coordinates.h"
 
 #include <QApplication>
@@ -139,6 +140,9 @@ void CaptureController::presentDestinationMenu(const CaptureResult& result, Poin
     case DestinationMenu::Item::editor:
         destEditor();
         break;
+    case DestinationMenu::Item::copyText:
+        destCopyText();
+        break;
     case DestinationMenu::Item::cancel:
         destCancel();
         break;
@@ -190,6 +194,12 @@ void CaptureController::destSaveAs() {
 void CaptureController::destEditor() {
     if (const auto result = takePending()) {
         EditorWindowController::open(result->image, result->scale);
+    }
+}
+
+void CaptureController::destCopyText() {
+    if (const auto result = takePending()) {
+        TextCopy::start(result->image);
     }
 }
 

@@ -38,6 +38,7 @@ public:
     void destDesktop();
     void destSaveAs();
     void destEditor();
+    void destCopyText();
     void destCancel();
 
     bool isBusy() const { return busy; }

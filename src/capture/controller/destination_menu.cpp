@@ -20,11 +20,12 @@ struct Entry {
 };
 
 // In the order shown; a separator comes before Cancel.
-const std::array<Entry, 5> entries{{
+const std::array<Entry, 6> entries{{
     {DestinationMenu::Item::copy, "Copy to Clipboard", Qt::Key_C, "edit-copy", "copy-image"},
     {DestinationMenu::Item::desktop, "Save to Desktop", Qt::Key_D, "user-desktop", "desktop"},
     {DestinationMenu::Item::saveAs, "Save As\u2026", Qt::Key_S, "document-save-as", "save"},
     {DestinationMenu::Item::editor, "Open in Editor", Qt::Key_E, "image-x-generic", "open-in-editor"},
+    {DestinationMenu::Item::copyText, "Copy Text", Qt::Key_T, "edit-select-all", "tool-text"},
     {DestinationMenu::Item::cancel, "Cancel", Qt::Key_unknown, "window-close", "cancel"},
 }};
 

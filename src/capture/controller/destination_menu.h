@@ -5,10 +5,10 @@
 namespace quorvel {
 
 // The menu of capture destinations. While it is open, Ctrl with the first letter of a destination's
-// key (C, D, S, E) chooses that item.
+// key (C, D, S, E, T) chooses that item.
 class DestinationMenu : public QMenu {
 public:
-    enum class Item { copy, desktop, saveAs, editor, cancel };
+    enum class Item { copy, desktop, saveAs, editor, copyText, cancel };
 
     DestinationMenu();
 

@@ -1,0 +1,151 @@
+#include "text_recognition/text_recognition.h"
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+// Screen text is a dozen pixels high, a third of what Tesseract reads best; enlarged twice it reads
+// as well as print.
+constexpr int enlargement = 2;
+// What Tesseract is told the enlarged picture's resolution is: screen pixels at 72 per inch.
+constexpr int enlargedResolution = 72 * enlargement;
+
+// Where Debian's Tesseract keeps its language models unless TESSDATA_PREFIX says otherwise.
+constexpr const char* packagedModels = "/usr/share/tesseract-ocr/5/tessdata";
+
+// Tesseract's names for the languages of common locales; the rest are read in English.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 36> tesseractNames{{
+    {"ar", "ara"}, {"bg", "bul"}, {"ca", "cat"}, {"cs", "ces"}, {"da", "dan"}, {"de", "deu"},
+    {"el", "ell"}, {"es", "spa"}, {"et", "est"}, {"fi", "fin"}, {"fr", "fra"}, {"he", "heb"},
+    {"hi", "hin"}, {"hr", "hrv"}, {"hu", "hun"}, {"id", "ind"}, {"it", "ita"}, {"ja", "jpn"},
+    {"ko", "kor"}, {"lt", "lit"}, {"lv", "lav"}, {"nb", "nor"}, {"nl", "nld"}, {"no", "nor"},
+    {"pl", "pol"}, {"pt", "por"}, {"ro", "ron"}, {"ru", "rus"}, {"sk", "slk"}, {"sl", "slv"},
+    {"sv", "swe"}, {"th", "tha"}, {"tr", "tur"}, {"uk", "ukr"}, {"vi", "vie"}, {"zh", "chi_sim"},
+}};
+
+std::string_view localeLanguage(std::string_view locale) {
+    return locale.substr(0, locale.find_first_of("_.@"));
+}
+
+// Tesseract reads dark text on a light ground; light text on a dark theme is turned over first.
+bool mostlyDark(const GreyPixels& pixels) {
+    std::uint64_t sum = 0;
+    for (int y = 0; y < pixels.height; ++y) {
+        const std::uint8_t* row = pixels.data + std::ptrdiff_t(y) * pixels.bytesPerLine;
+        for (int x = 0; x < pixels.width; ++x) {
+            sum += row[x];
+        }
+    }
+    return sum < std::uint64_t(pixels.width) * std::uint64_t(pixels.height) * 128;
+}
+
+struct PixRelease {
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixHandle = std::unique_ptr<Pix, PixRelease>;
+
+PixHandle enlargedPicture(const GreyPixels& pixels) {
+    PixHandle picture(pixCreate(pixels.width, pixels.height, 8));
+    if (!picture) {
+        return nullptr;
+    }
+    const bool invert = mostlyDark(pixels);
+    l_uint32* lines = pixGetData(picture.get());
+    const int wordsPerLine = pixGetWpl(picture.get());
+    for (int y = 0; y < pixels.height; ++y) {
+        const std::uint8_t* row = pixels.data + std::ptrdiff_t(y) * pixels.bytesPerLine;
+        l_uint32* line = lines + std::ptrdiff_t(y) * wordsPerLine;
+        for (int x = 0; x < pixels.width; ++x) {
+            SET_DATA_BYTE(line, x, invert ? 255 - row[x] : row[x]);
+        }
+    }
+    return PixHandle(pixScaleGrayLI(picture.get(), float(enlargement), float(enlargement)));
+}
+
+std::size_t wordCount(const std::string& text) {
+    std::istringstream words(text);
+    return std::size_t(std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()));
+}
+
+std::string withoutTrailingSpace(std::string text) {
+    text.erase(std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base(),
+               text.end());
+    return text;
+}
+
+}  // namespace
+
+std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std::vector<std::string>& languages) {
+    if (languages.empty()) {
+        return std::nullopt;
+    }
+    std::string joined = languages.front();
+    for (std::size_t i = 1; i < languages.size(); ++i) {
+        joined += '+';
+        joined += languages[i];
+    }
+    // Tesseract asks for more threads than a desktop has cores to spare, and they spin while they
+    // wait; the runtime then sizes each parallel part by the cores the machine has idle.
+    omp_set_dynamic(1);
+    tesseract::TessBaseAPI reader;
+    if (reader.Init(nullptr, joined.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+        return std::nullopt;
+    }
+    if (pixels.width <= 0 || pixels.height <= 0) {
+        return RecognizedText{};
+    }
+    const PixHandle picture = enlargedPicture(pixels);
+    if (!picture) {
+        return std::nullopt;
+    }
+    reader.SetImage(picture.get());
+    reader.SetSourceResolution(enlargedResolution);
+    const std::unique_ptr<char[]> read(reader.GetUTF8Text());
+    RecognizedText result;
+    result.text = withoutTrailingSpace(read ? std::string(read.get()) : std::string());
+    result.words = wordCount(result.text);
+    return result;
+}
+
+std::vector<std::string> recognitionLanguages(std::string_view locale, const std::vector<std::string>& installed) {
+    const auto has = [&](std::string_view language) { return std::ranges::find(installed, language) != installed.end(); };
+    std::vector<std::string> languages;
+    const std::string_view own = localeLanguage(locale);
+    const auto name = std::ranges::find(tesseractNames, own, &std::pair<std::string_view, std::string_view>::first);
+    if (name != tesseractNames.end() && has(name->second)) {
+        languages.emplace_back(name->second);
+    }
+    if (has("eng")) {
+        languages.emplace_back("eng");
+    }
+    return languages;
+}
+
+std::vector<std::string> installedRecognitionLanguages() {
+    const char* prefix = std::getenv("TESSDATA_PREFIX");
+    const std::filesystem::path folder = prefix != nullptr && *prefix != '\0' ? prefix : packagedModels;
+    std::vector<std::string> languages;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".traineddata") {
+            languages.push_back(entry.path().stem().string());
+        }
+    }
+    std::ranges::sort(languages);
+    return languages;
+}
+
+}  // namespace quorvel

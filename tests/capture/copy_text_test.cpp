@@ -1,0 +1,131 @@
+#include "capture/controller/capture_controller.h"
+#include "capture/controller/destination_menu.h"
+#include "capture/hud.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+const QStringList paragraph = {
+    QStringLiteral("The harbour office opens at seven in the morning, and the first ferry leaves twenty minutes later."),
+    QStringLiteral("Passengers with bicycles board at the rear ramp; cars wait in lane four until the crew waves them on."),
+    QStringLiteral("Tickets bought online must be shown on a phone or on paper, together with the booking number."),
+    QStringLiteral("On windy days the crossing takes about ninety minutes, which is half an hour longer than usual."),
+    QStringLiteral("Hot drinks, sandwiches and fresh fruit are sold on the upper deck until the ship reaches the island."),
+    QStringLiteral("Lost property is kept at the harbour office for three months and may be collected during opening hours."),
+    QStringLiteral("Children under twelve travel free when they are accompanied by an adult holding a valid return ticket."),
+    QStringLiteral("Please keep your luggage with you at all times and report anything left unattended to a member of staff."),
+    QStringLiteral("The timetable changes twice a year, in April and October, and is printed on the back of every ticket."),
+    QStringLiteral("Dogs are welcome on the outer decks but must stay on a short lead and away from the food counters."),
+    QStringLiteral("If the sea is too rough to sail, the company sends a message to every passenger who gave a number."),
+    QStringLiteral("Parking near the terminal costs four pounds a day, and the car park closes at eleven in the evening."),
+    QStringLiteral("Wheelchair users can reach every public deck by the lift beside the main staircase on the left."),
+    QStringLiteral("Fishing boats use the northern pier, so walkers should follow the painted path along the sea wall."),
+    QStringLiteral("The island has two shops, a small museum, a lighthouse and a long sandy beach facing the mainland."),
+    QStringLiteral("Visitors who stay overnight should book early, because the only hotel has just nine rooms."),
+    QStringLiteral("A bus meets every ferry and runs along the coast road to the village, the church and the lighthouse."),
+    QStringLiteral("Walking round the whole island takes about four hours at an easy pace, with many places to rest."),
+    QStringLiteral("Swimming is safe in the bay when the flags are green, but the currents near the rocks are strong."),
+    QStringLiteral("The museum tells the story of the islanders, their boats, their harvests and the great storm of old."),
+    QStringLiteral("In summer a market is held on Saturdays, selling honey, cheese, wool and pottery made on the island."),
+    QStringLiteral("The last ferry back leaves at half past six, and the crew will not wait for passengers who are late."),
+    QStringLiteral("Thank you for travelling with us, and we hope you enjoy your visit to the island this season."),
+};
+
+// 13-pixel screen text filling a 1,000 × 600 capture.
+QImage renderedParagraph(QColor ink, QColor paper) {
+    QImage image(1000, 600, QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(ink);
+    int baseline = 24;
+    for (const QString& line : paragraph) {
+        painter.drawText(QPoint(20, baseline), line);
+        baseline += 24;
+    }
+    return image;
+}
+
+QStringList wordsOf(const QString& text) { return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts); }
+
+// The share of the expected words read right and in order: their longest common subsequence.
+double shareOfWordsRight(const QStringList& expected, const QStringList& read) {
+    std::vector<std::vector<int>> common(expected.size() + 1, std::vector<int>(read.size() + 1));
+    for (qsizetype i = 1; i <= expected.size(); ++i) {
+        for (qsizetype j = 1; j <= read.size(); ++j) {
+            common[i][j] = expected[i - 1] == read[j - 1] ? common[i - 1][j - 1] + 1
+                                                         : std::max(common[i - 1][j], common[i][j - 1]);
+        }
+    }
+    return double(common[expected.size()][read.size()]) / double(expected.size());
+}
+
+QString toastText() {
+    const QWidget* toast = HUD::window();
+    const QLabel* label = toast != nullptr ? toast->findChild<QLabel*>() : nullptr;
+    return label != nullptr ? label->text() : QString();
+}
+
+class CopyTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller.setMenuPresenter([](QMenu& menu, QPoint) -> QAction* {
+            const QList<QAction*> actions = menu.actions();
+            const auto copyText = std::ranges::find_if(actions, [](const QAction* action) {
+                return !action->isSeparator() && DestinationMenu::itemOf(action) == DestinationMenu::Item::copyText;
+            });
+            return copyText != actions.end() ? *copyText : nullptr;
+        });
+    }
+    void TearDown() override { controller.setMenuPresenter(nullptr); }
+
+    // The capture's destination menu answered with "Copy Text"; the toast once the text is read.
+    QString copyTextOf(const QImage& capture) {
+        HUD::show(QStringLiteral("waiting"));
+        controller.presentDestinationMenu({capture, 1, {0, 0, double(capture.width()), double(capture.height())}});
+        // The waiting toast fades after two seconds; reading takes longer on a busy machine.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !toastText().isEmpty() && toastText() != QStringLiteral("waiting"); },
+                                    120000));
+        return toastText();
+    }
+
+    CaptureController& controller = CaptureController::shared();
+};
+
+TEST_F(CopyTextTest, ScreenTextIsReadWordForWordOnLightAndDarkGrounds) {
+    const QStringList expected = wordsOf(paragraph.join(QLatin1Char(' ')));
+    const std::pair<QColor, QColor> themes[] = {{Qt::black, Qt::white}, {QColor(220, 220, 220), QColor(30, 30, 34)}};
+    for (const auto& [ink, paper] : themes) {
+        QGuiApplication::clipboard()->clear();
+        const QString toast = copyTextOf(renderedParagraph(ink, paper));
+        const QStringList read = wordsOf(QGuiApplication::clipboard()->text());
+        EXPECT_GE(shareOfWordsRight(expected, read), 0.98) << paper.name().toStdString() << "\n"
+                                                         << read.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(toast, QStringLiteral("Copied %1 words").arg(read.size()));
+    }
+}
+
+TEST_F(CopyTextTest, ACaptureWithoutTextLeavesTheClipboardAlone) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(QColor(90, 140, 200));
+    EXPECT_EQ(copyTextOf(blank), QStringLiteral("No text found"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+}  // namespace
+}  // namespace quorvel
