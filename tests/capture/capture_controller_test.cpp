@@ -8,6 +8,7 @@
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
 #include "fake_capture_backend.h"
+#include "toast_text.h"
 #include "platform/global_coordinates.h"
 
 #include <QClipboard>
@@ -33,12 +34,6 @@ namespace {
 void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-}
-
-QString toastText() {
-    const QWidget* toast = HUD::window();
-    const QLabel* label = toast != nullptr ? toast->findChild<QLabel*>() : nullptr;
-    return label != nullptr ? label->text() : QString();
 }
 
 class CaptureControllerTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "capture/controller/capture_controller.h"
 #include "capture/controller/destination_menu.h"
 #include "capture/hud.h"
+#include "toast_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,12 +73,6 @@ double shareOfWordsRight(const QStringList& expected, const QStringList& read) {
         }
     }
     return double(common[expected.size()][read.size()]) / double(expected.size());
-}
-
-QString toastText() {
-    const QWidget* toast = HUD::window();
-    const QLabel* label = toast != nullptr ? toast->findChild<QLabel*>() : nullptr;
-    return label != nullptr ? label->text() : QString();
 }
 
 class CopyTextTest : public ::testing::Test {
