@@ -27,12 +27,7 @@ std::optional<std::string> noExiftool() { return std::nullopt; }
 // Each test has a journal of its own, found where the program looks for it.
 class UndoDateChangeTest : public ::testing::Test {
 protected:
-    std::string makeFile(const std::string& name) {
-        const std::string path = folder / name;
-        writeText(path, "content");
-        EXPECT_TRUE(setDates(path, oldModified, oldAccessed));
-        return path;
-    }
+    std::string makeFile(const std::string& name) { return makeDatedFile(folder / name, oldModified, oldAccessed); }
     int shift(const std::vector<std::string>& paths, const DateShiftTargets& targets,
               const std::optional<std::string>& exiftool = std::nullopt) {
         std::ostringstream ignored;
