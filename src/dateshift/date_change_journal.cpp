@@ -57,16 +57,16 @@ void appendDates(std::string& text, const FileDates& dates) {
 }
 
 // A path is the rest of its line: line breaks, and the escape character itself, are written as %XX.
-void appendPath(std::string& text, const std::string& path) {
-    for (const char c : path) {
-        if (c == '%' || c == '\n' || c == '\r') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
-            text += escaped;
-        } else {
-            text += c;
-        }
+void appendPath(std::string& text, std::string_view path) {
+    for (std::size_t special = path.find_first_of("%\n\r"); special != std::string_view::npos;
+         special = path.find_first_of("%\n\r")) {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(path[special]));
+        text.append(path.substr(0, special));
+        text += escaped;
+        path.remove_prefix(special + 1);
     }
+    text.append(path);
 }
 
 std::optional<std::string> unescapedPath(std::string_view text) {

@@ -42,8 +42,8 @@ struct DateChangeRecord {
 };
 
 // What a change will leave of one file, from its dates now; absent when it leaves the file alone.
-using ExpectedDates = std::function<std::optional<DateShiftEngine::FileDates>(const std::string& path,
-                                                                            const DateShiftEngine::FileDates& before)>;
+using ExpectedDates = std::function<std::optional<DateShiftEngine::FileDates>(
+    const std::string& path, const DateShiftEngine::FileIdentity& identity, const DateShiftEngine::FileDates& before)>;
 
 // Reads every file's identity and dates now and asks `expected` what the change will leave of
 // them. Files that cannot be read, and further names of a file already listed, are left out.

@@ -2,14 +2,23 @@
 
 namespace quorvel::DateShiftTexts {
 
+// Texts are appended piece by piece: GCC 12 at -O3 mistakes "literal" + string for an overlapping copy.
 std::string undone(const DateChangeUndoResult& result) {
-    std::string text = "Undone: " + std::to_string(result.count(UndoOutcome::putBack)) + " put back, " +
-                       std::to_string(result.count(UndoOutcome::failed)) +
-                       " failed. Refresh the file manager if a date looks stale.";
-    if (const auto skipped = result.count(UndoOutcome::skipped); skipped > 0)
-        text += " Skipped " + std::to_string(skipped) + " file(s) changed, replaced or gone since.";
-    if (const auto untouched = result.count(UndoOutcome::alreadyAsBefore); untouched > 0)
-        text += " " + std::to_string(untouched) + " file(s) were already as before.";
+    std::string text = "Undone: ";
+    text += std::to_string(result.count(UndoOutcome::putBack));
+    text += " put back, ";
+    text += std::to_string(result.count(UndoOutcome::failed));
+    text += " failed. Refresh the file manager if a date looks stale.";
+    if (const auto skipped = result.count(UndoOutcome::skipped); skipped > 0) {
+        text += " Skipped ";
+        text += std::to_string(skipped);
+        text += " file(s) changed, replaced or gone since.";
+    }
+    if (const auto untouched = result.count(UndoOutcome::alreadyAsBefore); untouched > 0) {
+        text += ' ';
+        text += std::to_string(untouched);
+        text += " file(s) were already as before.";
+    }
     return text;
 }
 

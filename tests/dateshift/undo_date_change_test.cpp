@@ -97,7 +97,7 @@ TEST_F(UndoDateChangeTest, ChangeToGivenDatesIsUndoneFromTheDatesItExpectedToLea
     const Timestamp taken{1500000000, 0};
     const DateChangeRecord record = describeChange(
         DateChangeKind::setToEmbedded, 0, {.modified = true}, {file},
-        [&](const std::string&, DateShiftEngine::FileDates before) {
+        [&](const std::string&, const DateShiftEngine::FileIdentity&, DateShiftEngine::FileDates before) {
             before.modified = taken;
             return std::optional(before);
         });
