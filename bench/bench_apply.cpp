@@ -12,22 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace quorvel {
 namespace {
-
-std::vector<std::string> makeFiles(const ScratchFolder& folder, int count) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) {
-        paths.push_back(folder / ("file-" + std::to_string(i) + ".txt"));
-        const int fd = ::open(paths.back().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 || ::write(fd, "hello", 5) != 5) std::exit(1);
-        ::close(fd);
-    }
-    return paths;
-}
 
 using Apply = std::function<DateShiftApplyResult(const std::vector<std::string>&, const DateShiftOffset&,
                                                   const DateShiftTargets&)>;
@@ -61,24 +47,14 @@ DateShiftApplyResult unchecked(const std::vector<std::string>& paths, const Date
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-    // The two figures are set against each other: their repetitions take turns, so that both see
-    // the same load on the machine.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleaving.data());
-    int count = static_cast<int>(arguments.size());
-    return quorvel::runWithFixtures(count, arguments.data(), [](const quorvel::ScratchFolder& folder) {
-        const std::vector<std::string> paths = quorvel::makeFiles(folder, 10000);
+    return quorvel::runInterleavedWithFixtures(argc, argv, [](const quorvel::ScratchFolder& folder) {
+        const std::vector<std::string> paths = quorvel::makeTextFiles(folder, 10000);
         const std::pair<const char*, quorvel::Apply> variants[] = {
             {"apply_file_dates/10000", quorvel::checked},
             {"apply_file_dates_unchecked/10000", quorvel::unchecked},
         };
         for (const auto& [name, apply] : variants) {
-            benchmark::RegisterBenchmark(name, quorvel::applyFileDates, std::cref(paths), apply)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Repetitions(7)
-                ->ReportAggregatesOnly(true);
+            quorvel::repeatForComparison(benchmark::RegisterBenchmark(name, quorvel::applyFileDates, std::cref(paths), apply));
         }
         benchmark::RunSpecifiedBenchmarks();
     });

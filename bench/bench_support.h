@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ inline std::vector<std::string> copiesOf(const std::string& source, const std::s
     return paths;
 }
 
+// `count` small text files in `folder`, named file-<n>.txt.
+inline std::vector<std::string> makeTextFiles(const ScratchFolder& folder, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(folder / ("file-" + std::to_string(i) + ".txt"));
+        std::ofstream file(paths.back());
+        if (!(file << "hello")) std::exit(1);
+    }
+    return paths;
+}
+
+// For figures set against each other: seven repetitions, whose median counts, in milliseconds.
+inline void repeatForComparison(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
 // The whole of a benchmark program: `body` makes its fixtures in a scratch folder, registers
 // and runs its benchmarks; the folder goes when it returns.
 template <typename Body>
@@ -48,6 +65,16 @@ int runWithFixtures(int argc, char** argv, Body body) {
     }
     benchmark::Shutdown();
     return 0;
+}
+
+// The same for benchmarks whose figures are set against each other: their repetitions take turns,
+// so that all see the same load on the machine.
+template <typename Body>
+int runInterleavedWithFixtures(int argc, char** argv, Body body) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleaving.data());
+    return runWithFixtures(static_cast<int>(arguments.size()), arguments.data(), body);
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
 #include "dateshift/shift_dates_command.h"
+#include "dateshift/undo_date_change_command.h"
 #include "platform/platform_loader.h"
 #include "selfcheck/self_test.h"
 #include "selfcheck/ui_test_delegate.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     if (choice.mode == quorvel::RunMode::shiftDates) {
         return quorvel::ShiftDatesCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
     }
+    if (choice.mode == quorvel::RunMode::undoDateChange) {
+        return quorvel::UndoDateChangeCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+    }
 
     useOffscreenPlatformWithoutDisplay();
     quorvel::PlatformLoader::useNativeQtPlatform();
@@ -49,7 +53,8 @@ int main(int argc, char** argv) {
         // Whatever could or could not be written, the mode succeeds.
         return 0;
     }
-    case quorvel::RunMode::shiftDates:  // ran above, before the toolkit
+    case quorvel::RunMode::shiftDates:  // these two ran above, before the toolkit
+    case quorvel::RunMode::undoDateChange:
     case quorvel::RunMode::application:
         return quorvel::runApplication(arguments);
     }

@@ -30,6 +30,7 @@ enum class MenuAction : int {
     copy,
     paste,
     selectAll,
+    undoDateChange,  // the Date Shift window's, at the end so that the others keep their values
 };
 
 // Something that can receive menu commands. A command goes to the first responder in the chain that

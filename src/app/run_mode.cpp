@@ -31,6 +31,7 @@ RunModeChoice chooseRunMode(const Arguments& arguments) {
     }
     // The date command reads the rest of the line itself.
     if (findOption(arguments, "--shift-dates") != arguments.end()) return {RunMode::shiftDates, {}};
+    if (findOption(arguments, "--undo-date-change") != arguments.end()) return {RunMode::undoDateChange, {}};
     return {RunMode::application, {}};
 }
 

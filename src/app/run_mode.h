@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-enum class RunMode { editorSelfTest, dateShiftSelfTest, uiSnapshot, shiftDates, application };
+enum class RunMode { editorSelfTest, dateShiftSelfTest, uiSnapshot, shiftDates, undoDateChange, application };
 
 struct RunModeChoice {
     RunMode mode = RunMode::application;

@@ -39,37 +39,6 @@ std::vector<FileShift> readBefore(const std::vector<std::string>& paths, std::in
     return files;
 }
 
-// ExifTool over every file not left alone; then each file that had an embedded date is read
-// again, so that one ExifTool did not move, or moved wrongly, fails whatever ExifTool said.
-std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, std::int64_t shift,
-                                         const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
-                                         std::vector<FileShift>& files) {
-    std::optional<std::string> error = "Embedded media dates need ExifTool next to this app.";
-    std::string unchanged = std::string(embeddedNotChanged) + "ExifTool not found";
-    if (exiftoolPath && access(exiftoolPath->c_str(), F_OK) == 0) {
-        std::vector<std::string> handed;
-        std::vector<std::size_t> positions;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (files[i].leftAlone) continue;
-            handed.push_back(paths[i]);
-            positions.push_back(i);
-        }
-        ExifShiftReport report = runExifShift(handed, exifShift, *exiftoolPath);
-        for (std::size_t k = 0; k < handed.size(); ++k) {
-            if (report.notChanged[k]) fail(files[positions[k]], std::move(*report.notChanged[k]));
-        }
-        error = std::move(report.error);
-        unchanged = error ? std::string(embeddedNotChanged) + "ExifTool failed" : std::string(exiftoolCouldNotWrite);
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        FileShift& file = files[i];
-        if (file.leftAlone || file.failure || !file.embeddedBefore) continue;
-        if (auto mismatch = embeddedMismatch(*file.embeddedBefore, readEmbeddedDate(paths[i]).value, shift, unchanged))
-            fail(file, std::move(*mismatch));
-    }
-    return error;
-}
-
 // Sets the file's chosen dates from its own dates before. The ones not chosen are put back as
 // they were when the embedded step ran, since ExifTool keeps the modification date only to the
 // whole second and reading a file moves its access date.
@@ -108,6 +77,35 @@ void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftT
 }
 
 }  // namespace
+
+std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, std::int64_t shift,
+                                         const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
+                                         std::vector<FileShift>& files) {
+    std::optional<std::string> error = "Embedded media dates need ExifTool next to this app.";
+    std::string unchanged = std::string(embeddedNotChanged) + "ExifTool not found";
+    if (exiftoolPath && access(exiftoolPath->c_str(), F_OK) == 0) {
+        std::vector<std::string> handed;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (files[i].leftAlone) continue;
+            handed.push_back(paths[i]);
+            positions.push_back(i);
+        }
+        ExifShiftReport report = runExifShift(handed, exifShift, *exiftoolPath);
+        for (std::size_t k = 0; k < handed.size(); ++k) {
+            if (report.notChanged[k]) fail(files[positions[k]], std::move(*report.notChanged[k]));
+        }
+        error = std::move(report.error);
+        unchanged = error ? std::string(embeddedNotChanged) + "ExifTool failed" : std::string(exiftoolCouldNotWrite);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        FileShift& file = files[i];
+        if (file.leftAlone || file.failure || !file.embeddedBefore) continue;
+        if (auto mismatch = embeddedMismatch(*file.embeddedBefore, readEmbeddedDate(paths[i]).value, shift, unchanged))
+            fail(file, std::move(*mismatch));
+    }
+    return error;
+}
 
 ApplyRun shiftFiles(const std::vector<std::string>& paths, const DateShiftOffset& offset,
                     const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath) {

@@ -33,6 +33,13 @@ struct ApplyRun {
 ApplyRun shiftFiles(const std::vector<std::string>& paths, const DateShiftOffset& offset,
                     const DateShiftTargets& targets, const std::optional<std::string>& exiftoolPath);
 
+// ExifTool over every file not left alone; then each file that had an embedded date is read
+// again, so that one ExifTool did not move, or moved wrongly, fails whatever ExifTool said.
+// Answers the message for the run as a whole, if any.
+std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, std::int64_t shift,
+                                         const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
+                                         std::vector<FileShift>& files);
+
 // Reads every written file's dates again; a file whose dates are not exactly the wanted ones
 // fails, whatever the calls that set them said.
 void checkFileDates(const std::vector<std::string>& paths, ApplyRun& run);

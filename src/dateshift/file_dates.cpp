@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace quorvel::DateShiftEngine {
 
@@ -35,13 +36,14 @@ std::string lastPathComponent(const std::string& path) {
 
 }  // namespace
 
-std::optional<FileDates> readFileDates(const std::string& path, PosixError* error) {
+std::optional<FileDates> readFileDates(const std::string& path, PosixError* error, FileIdentity* identity) {
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME | STATX_ATIME, &info) != 0) {
         const int code = errno;
         if (error) *error = {code, std::strerror(code)};
         return std::nullopt;
     }
+    if (identity) *identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
     FileDates dates;
     if (info.stx_mask & STATX_BTIME) {
         dates.created = timestampFrom(info.stx_btime);

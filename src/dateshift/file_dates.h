@@ -3,6 +3,7 @@
 #include "posix_error.h"
 #include "timestamp.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,12 +15,24 @@ struct FileDates {
     Timestamp modified;
     Timestamp accessed;
     bool createdKnown = true;  // false when `created` is only the moment of reading
+
+    bool operator==(const FileDates&) const = default;
+};
+
+// Which file a name leads to: the same device and inode is the same file, whatever its name.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
 };
 
 // Follows symbolic links. A date the file system does not report falls back to the one before
 // it (created to its creation attribute, else the moment of reading; modified to created;
 // accessed to modified).
-std::optional<FileDates> readFileDates(const std::string& path, PosixError* error = nullptr);
+// `identity`, when given, is filled in from the same reading.
+std::optional<FileDates> readFileDates(const std::string& path, PosixError* error = nullptr,
+                                       FileIdentity* identity = nullptr);
 
 // Sets the modification date alone, following symbolic links, to the nanosecond.
 std::optional<PosixError> setModifiedDate(const std::string& path, const Timestamp& date);

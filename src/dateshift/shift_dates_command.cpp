@@ -1,6 +1,7 @@
 #include "shift_dates_command.h"
 
 #include "apply_summary_text.h"
+#include "date_change_journal.h"
 #include "date_shift_engine.h"
 
 #include <algorithm>
@@ -165,6 +166,11 @@ int run(const Request& request, const std::optional<std::string>& exiftoolPath, 
     out.flush();
     if (request.dryRun) return unreadable ? someFailed : allUpdated;
 
+    // Undo needs the dates as they are now, on the disk before the first file changes.
+    if (auto error = DateChangeJournal().write(describeOffsetChange(files, request.offset, request.targets))) {
+        err << "quorvel: nothing was changed: the record for undoing the change could not be written: " << *error << '\n';
+        return someFailed;
+    }
     const DateShiftApplyResult result = DateShiftEngine::apply(files, request.offset, request.targets, exiftoolPath);
     out << DateShiftTexts::done(result) << '\n';
     if (result.exifError) err << "quorvel: " << *result.exifError << '\n';

@@ -33,6 +33,18 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
+// Makes a rename in the folder holding `path` last through a crash.
+std::optional<PosixError> syncFolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorAt(folder, errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!synced) return errorAt(folder, code);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string temporaryFolder() {
@@ -66,11 +78,11 @@ std::string newUuidText() {
     return text;
 }
 
-std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content) {
+std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
     const std::string staging = path + "." + newUuidText() + ".tmp";
     const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errorAt(staging, errno);
-    const bool written = writeAll(fd, content);
+    const bool written = writeAll(fd, content) && (!onDisk || ::fsync(fd) == 0);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         const PosixError error = errorAt(staging, written ? errno : writeErrno);
@@ -82,6 +94,7 @@ std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::s
         ::unlink(staging.c_str());
         return error;
     }
+    if (onDisk) return syncFolderOf(path);
     return std::nullopt;
 }
 

@@ -18,8 +18,9 @@ std::string newUuidText();
 // Writes a new private file (mode 0600) in one step: the content goes to a randomly named
 // sibling created exclusively, which is then renamed to `path` without replacing anything.
 // Neither name follows a link someone may have planted, so the file cannot be redirected even
-// in a shared temporary folder. Fails when `path` already exists.
-std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content);
+// in a shared temporary folder. Fails when `path` already exists. `onDisk`: the content and the
+// new name are flushed to the disk before it returns, so that they survive a crash from then on.
+std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk = false);
 
 // A folder only we can enter (mode 0700, made by mkdtemp under `parent` with a random name that
 // nobody can claim first), removed with everything in it when the object goes.

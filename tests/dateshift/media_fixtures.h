@@ -43,6 +43,12 @@ inline bool setDates(const std::string& path, const Timestamp& modified, const T
     return utimensat(AT_FDCWD, path.c_str(), times, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// A small text file with both dates set to the nanosecond.
+inline std::string makeDatedFile(const std::string& path, const Timestamp& modified, const Timestamp& accessed) {
+    writeText(path, "content");
+    return setDates(path, modified, accessed) ? path : std::string();
+}
+
 struct StatDates {
     Timestamp modified;
     Timestamp accessed;

@@ -28,6 +28,35 @@ std::string shownName(const std::string& path) {
     return name.substr(0, head) + "…" + name.substr(tail);
 }
 
+// ExifTool's message, then the counts with the first few failed files named, each with its reason,
+// and the rest as "and N more"; nothing when all went well.
+std::optional<std::string> failureAlert(const std::optional<std::string>& exifError, const std::string& done,
+                                        std::int64_t failed, const std::vector<DateShiftFailure>& failures) {
+    std::string text = exifError.value_or("");
+    if (failed > 0) {
+        if (!text.empty()) text += "\n\n";
+        text += done;
+        text += ", ";
+        text += std::to_string(failed);
+        text += " failed:";
+        const std::size_t named = std::min(failures.size(), namedFailures);
+        // Appended piece by piece: GCC 12 at -O3 mistakes "literal" + string for an overlapping copy.
+        for (std::size_t i = 0; i < named; ++i) {
+            text += '\n';
+            text += shownName(failures[i].path);
+            text += " — ";
+            text += failures[i].reason;
+        }
+        if (failed > static_cast<std::int64_t>(named)) {
+            text += "\nand ";
+            text += std::to_string(failed - static_cast<std::int64_t>(named));
+            text += " more";
+        }
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 std::string count(std::size_t files) {
@@ -66,26 +95,34 @@ std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool 
 }
 
 std::optional<std::string> applyAlert(const DateShiftApplyResult& result) {
-    std::string text = result.exifError.value_or("");
-    if (result.failed > 0) {
-        if (!text.empty()) text += "\n\n";
-        text += std::to_string(result.updated) + " updated, " + std::to_string(result.failed) + " failed:";
-        const std::size_t named = std::min(result.failures.size(), namedFailures);
-        // Appended piece by piece: GCC 12 at -O3 mistakes "literal" + string for an overlapping copy.
-        for (std::size_t i = 0; i < named; ++i) {
-            text += '\n';
-            text += shownName(result.failures[i].path);
-            text += " — ";
-            text += result.failures[i].reason;
-        }
-        if (result.failed > static_cast<std::int64_t>(named)) {
-            text += "\nand ";
-            text += std::to_string(result.failed - static_cast<std::int64_t>(named));
-            text += " more";
-        }
+    return failureAlert(result.exifError, std::to_string(result.updated) + " updated", result.failed, result.failures);
+}
+
+std::string undoConfirmation(const DateChangeRecord& record) {
+    const std::string files = std::to_string(record.files.size()) + " file(s)";
+    if (record.kind == DateChangeKind::setToEmbedded)
+        return "Put back the dates of " + files + " as they were before they were set to the embedded date?";
+    std::string text = "Put back the dates of " + files + " as they were before the shift by " +
+                       offsetOfSeconds(record.offsetSeconds).display() + "?";
+    if (record.targets.embedded) {
+        text += "\n\nEmbedded Date taken / Media created will shift back by " +
+                offsetOfSeconds(-record.offsetSeconds).display() + ".";
     }
-    if (text.empty()) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> undoAlert(const DateChangeUndoResult& result) {
+    std::vector<DateShiftFailure> failures;
+    for (const UndoneFile& file : result.files) {
+        if (file.outcome == UndoOutcome::failed) failures.push_back({file.path, file.reason});
+    }
+    return failureAlert(result.exifError, std::to_string(result.count(UndoOutcome::putBack)) + " put back",
+                        static_cast<std::int64_t>(failures.size()), failures);
+}
+
+std::string journalNotWritten(const std::string& reason) {
+    return "Nothing was changed: the record that lets Undo Date Change put the dates back could not be written (" +
+           reason + ").";
 }
 
 }  // namespace quorvel::DateShiftTexts

@@ -3,6 +3,7 @@
 #include "dateshift/apply_summary_text.h"
 #include "dateshift/date_shift_offset.h"
 #include "dateshift/date_shift_records.h"
+#include "dateshift/undo_summary_text.h"
 
 #include <cstddef>
 #include <optional>
@@ -43,5 +44,16 @@ std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool 
 // The alert after Apply: ExifTool's own message, and the counts with the first few failed files
 // named, each with its reason, and the rest as "and N more"; nothing when all went well.
 std::optional<std::string> applyAlert(const DateShiftApplyResult& result);
+
+inline constexpr const char* undoMessage = "Undo Date Change";
+inline constexpr const char* undoButton = "Undo";
+inline constexpr const char* undoing = "Undoing the date change…";
+
+// The question asked before a change is undone: how many files, and what the change was.
+std::string undoConfirmation(const DateChangeRecord& record);
+// The alert after Undo, worded as the one after Apply; nothing when all went well.
+std::optional<std::string> undoAlert(const DateChangeUndoResult& result);
+// Why Apply changed nothing: the record that Undo needs could not be written.
+std::string journalNotWritten(const std::string& reason);
 
 }  // namespace quorvel::DateShiftTexts

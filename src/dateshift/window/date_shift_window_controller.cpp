@@ -1,6 +1,7 @@
 #include "dateshift/window/date_shift_window_controller.h"
 
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/undo_date_change.h"
 #include "dateshift/window/batched_apply.h"
 #include "dateshift/window/date_shift_table_model.h"
 #include "dateshift/window/date_shift_texts.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -155,13 +157,63 @@ void DateShiftWindowController::applyOffset() {
     }
     const std::optional<std::string> exiftool = services_.findExiftool();
     DateShiftApplyResult result;
+    std::optional<std::string> notRecorded;
     // Never cancellable: an apply stopped halfway would leave some files shifted and others not.
     runBusy({QStringLiteral("Applying the offset…"), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
-        result = applyInBatches(paths, offset, targets, exiftool, progress);
+        // Undo needs the dates as they are now, on the disk before the first file changes.
+        notRecorded = services_.journal.write(describeOffsetChange(paths, offset, targets));
+        if (!notRecorded) result = applyInBatches(paths, offset, targets, exiftool, progress);
     });
+    if (notRecorded) {
+        services_.dialogs->inform(window_, alertMessage, text(DateShiftTexts::journalNotWritten(*notRecorded)));
+        return;
+    }
+    undoButton_->show();
     refresh();
     setStatus(DateShiftTexts::done(result));
     if (const auto alert = DateShiftTexts::applyAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
+}
+
+void DateShiftWindowController::undoDateChange() {
+    if (busy_) return;
+    const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
+    const std::optional<DateChangeJournal::Entry> last = services_.journal.newest();
+    if (!last) {
+        undoButton_->hide();
+        services_.dialogs->inform(window_, alertMessage, QString::fromUtf8(DateShiftTexts::nothingToUndo));
+        return;
+    }
+    const DateChangeRecord& record = last->record;
+    if (!services_.dialogs->confirm(window_, QString::fromUtf8(DateShiftTexts::undoMessage),
+                                    text(DateShiftTexts::undoConfirmation(record)),
+                                    QString::fromUtf8(DateShiftTexts::undoButton),
+                                    QString::fromUtf8(DateShiftTexts::cancelButton))) {
+        return;
+    }
+    const bool embedded = record.kind == DateChangeKind::offset && record.targets.embedded;
+    const std::optional<std::string> exiftool = embedded ? services_.findExiftool() : std::nullopt;
+    DateChangeUndoResult result;
+    runBusy({QString::fromUtf8(DateShiftTexts::undoing), record.files.size(), false},
+            [&](const ProgressReport& progress, std::stop_token) {
+                result = undoChange(record, exiftool);
+                progress(record.files.size());
+            });
+    // Kept while some file could not be put back, so that Undo can try again.
+    if (result.complete()) services_.journal.remove(last->name);
+    undoButton_->hide();
+    refresh();
+    setStatus(DateShiftTexts::undone(result));
+    if (const auto alert = DateShiftTexts::undoAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
+}
+
+bool DateShiftWindowController::respondsTo(MenuAction action) const { return action == MenuAction::undoDateChange; }
+
+bool DateShiftWindowController::canPerform(MenuAction action) const {
+    return action == MenuAction::undoDateChange && !busy_ && services_.journal.hasChange();
+}
+
+void DateShiftWindowController::perform(MenuAction action, int) {
+    if (action == MenuAction::undoDateChange) undoDateChange();
 }
 
 bool DateShiftWindowController::refresh(bool cancellable) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/menu_responder.h"
+#include "dateshift/date_change_journal.h"
 #include "dateshift/date_shift_engine.h"
 #include "dateshift/date_shift_offset.h"
 #include "dateshift/unique_path_list.h"
@@ -38,11 +40,13 @@ struct DateShiftWindowServices {
     std::function<std::vector<DateShiftRow>(const std::vector<std::string>&, const ProgressReport&, std::stop_token)> readRows;
     // An import that would add more files than this asks first.
     std::size_t confirmImportAbove = 10000;
+    // Where every change is recorded before it is made, for Undo Date Change.
+    DateChangeJournal journal;
 };
 
 // The Date Shift window: gathers files, shows their dates now and after the offset, and applies it.
 // Its list of files and its settings outlive closing the window.
-class DateShiftWindowController : public QObject {
+class DateShiftWindowController : public QObject, public MenuResponder {
     Q_OBJECT
 
 public:
@@ -70,6 +74,13 @@ public:
     void clearFiles();
     void controlsChanged();
     void applyOffset();
+    // Puts back the dates the last recorded change found, after asking.
+    void undoDateChange();
+
+    // The main menu's commands: Edit ▸ Undo Date Change.
+    bool respondsTo(MenuAction action) const override;
+    bool canPerform(MenuAction action) const override;
+    void perform(MenuAction action, int tag) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +123,7 @@ private:
     QCheckBox* accessedBox_ = nullptr;
     QCheckBox* embeddedBox_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QPushButton* undoButton_ = nullptr;  // shown once a change has been made
 };
 
 }  // namespace quorvel

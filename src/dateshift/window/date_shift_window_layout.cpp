@@ -90,8 +90,8 @@ void DateShiftWindowController::buildUI() {
     window_->setWindowTitle(QString::fromUtf8(DateShiftTexts::windowTitle));
     window_->installEventFilter(this);
     // The main menu in the menu bar; the window's own link in the responder chain answers Close
-    // and Minimize, and the controller adds no commands of its own.
-    MainMenuBuilder::attach(window_, nullptr);
+    // and Minimize, and the controller adds Undo Date Change.
+    MainMenuBuilder::attach(window_, this);
 
     const FileDropHandler onDrop = [this](const std::vector<std::string>& paths) { importPaths(paths); };
     auto* content = new DateShiftDropView(onDrop);
@@ -163,6 +163,10 @@ void DateShiftWindowController::buildUI() {
     bottomRow->setSpacing(12);
     bottomRow->addWidget(applyButton_, 0, Qt::AlignVCenter);
     bottomRow->addWidget(statusLabel_, 1, Qt::AlignVCenter);
+    undoButton_ = new QPushButton(QString::fromUtf8(DateShiftTexts::undoMessage));
+    undoButton_->setObjectName(QStringLiteral("undoButton"));
+    undoButton_->hide();
+    bottomRow->addWidget(undoButton_, 0, Qt::AlignVCenter);
 
     // Options row: the two boxes side by side, equally wide.
     auto* options = new QWidget;
@@ -194,6 +198,7 @@ void DateShiftWindowController::buildUI() {
     connect(selectButton, &QPushButton::clicked, this, &DateShiftWindowController::pickFiles);
     connect(clearButton, &QPushButton::clicked, this, &DateShiftWindowController::clearFiles);
     connect(applyButton_, &QPushButton::clicked, this, &DateShiftWindowController::applyOffset);
+    connect(undoButton_, &QPushButton::clicked, this, &DateShiftWindowController::undoDateChange);
     // Return applies from anywhere in the window, as a default button does in a dialog.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), window_);
