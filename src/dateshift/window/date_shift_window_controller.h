@@ -70,6 +70,8 @@ public:
     void clearFiles();
     void controlsChanged();
     void applyOffset();
+    // Sets the chosen file dates of every listed file that has an embedded date to that date.
+    void setDatesToEmbedded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +114,7 @@ private:
     QCheckBox* accessedBox_ = nullptr;
     QCheckBox* embeddedBox_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    QPushButton* matchButton_ = nullptr;
 };
 
 }  // namespace quorvel
