@@ -166,6 +166,8 @@ void DateShiftWindowController::buildUI() {
     auto* bottomRow = new QHBoxLayout;
     bottomRow->setSpacing(12);
     bottomRow->addWidget(applyButton_, 0, Qt::AlignVCenter);
+    // Beside Apply, below the offset boxes, so that the boxes keep their place in the window.
+    bottomRow->addWidget(matchButton_, 0, Qt::AlignVCenter);
     bottomRow->addWidget(statusLabel_, 1, Qt::AlignVCenter);
 
     // Options row: the two boxes side by side, equally wide.
@@ -185,8 +187,6 @@ void DateShiftWindowController::buildUI() {
     layout->addWidget(table_, 1);
     layout->addSpacing(12);
     layout->addWidget(options);
-    layout->addSpacing(8);
-    layout->addWidget(matchButton_, 0, Qt::AlignLeft);
     layout->addSpacing(12);
     layout->addLayout(bottomRow);
 
