@@ -29,8 +29,10 @@ RunModeChoice chooseRunMode(const Arguments& arguments) {
     if (const auto it = findOption(arguments, "--uitest"); it != arguments.end()) {
         return {RunMode::uiSnapshot, operandAfter(arguments, it, "./uitest")};
     }
-    // The date command reads the rest of the line itself.
-    if (findOption(arguments, "--shift-dates") != arguments.end()) return {RunMode::shiftDates, {}};
+    // The date commands read the rest of the line themselves.
+    for (const char* command : {"--shift-dates", "--set-dates-to-embedded"}) {
+        if (findOption(arguments, command) != arguments.end()) return {RunMode::shiftDates, {}};
+    }
     if (findOption(arguments, "--undo-date-change") != arguments.end()) return {RunMode::undoDateChange, {}};
     return {RunMode::application, {}};
 }

@@ -39,17 +39,26 @@ std::vector<FileShift> readBefore(const std::vector<std::string>& paths, std::in
     return files;
 }
 
-// Sets the file's chosen dates from its own dates before. The ones not chosen are put back as
-// they were when the embedded step ran, since ExifTool keeps the modification date only to the
-// whole second and reading a file moves its access date.
+// Sets the file's chosen dates from its own dates before.
 void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftTargets& targets, FileShift& file) {
+    const FileDates& before = *file.before;
+    writeOwnDates(path, {before.created.plusSeconds(shift), before.modified.plusSeconds(shift),
+                         before.accessed.plusSeconds(shift), before.createdKnown},
+                  targets, file);
+}
+
+}  // namespace
+
+// The dates not chosen are put back as they were when the embedded step ran, since ExifTool keeps
+// the modification date only to the whole second and reading a file moves its access date.
+void writeOwnDates(const std::string& path, const FileDates& newDates, const DateShiftTargets& targets, FileShift& file) {
     const FileDates& before = *file.before;
     FileDates wanted = before;
     if (targets.created) {
         PosixError error;
-        switch (setCreationDate(path, before.created.plusSeconds(shift), &error)) {
+        switch (setCreationDate(path, newDates.created, &error)) {
         case CreationDateChange::changed:
-            wanted.created = before.created.plusSeconds(shift);
+            wanted.created = newDates.created;
             break;
         case CreationDateChange::unsupported:
             file.creationUnchanged = true;
@@ -58,8 +67,8 @@ void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftT
             return fail(file, failedCall("created date not set: ", error));
         }
     }
-    if (targets.modified) wanted.modified = before.modified.plusSeconds(shift);
-    if (targets.accessed) wanted.accessed = before.accessed.plusSeconds(shift);
+    if (targets.modified) wanted.modified = newDates.modified;
+    if (targets.accessed) wanted.accessed = newDates.accessed;
     file.wanted = wanted;
     if (!targets.modified && !targets.accessed && !targets.embedded) return;
 
@@ -75,8 +84,6 @@ void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftT
         if (auto refused = setAccessDate(path, wanted.accessed)) return fail(file, failedCall("accessed date not set: ", *refused));
     }
 }
-
-}  // namespace
 
 std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, std::int64_t shift,
                                          const std::string& exifShift, const std::optional<std::string>& exiftoolPath,

@@ -40,6 +40,10 @@ std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, 
                                          const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
                                          std::vector<FileShift>& files);
 
+// Sets the chosen dates of the file, whose dates before are in `file`, to those in `newDates`
+// (created only where its file system offers a way), and notes the dates it should end with.
+void writeOwnDates(const std::string& path, const FileDates& newDates, const DateShiftTargets& targets, FileShift& file);
+
 // Reads every written file's dates again; a file whose dates are not exactly the wanted ones
 // fails, whatever the calls that set them said.
 void checkFileDates(const std::vector<std::string>& paths, ApplyRun& run);

@@ -9,6 +9,11 @@ std::string done(const DateShiftApplyResult& result) {
         text += " Created left unchanged on " + std::to_string(result.creationUnchanged) +
                 " file(s): their file system cannot change it.";
     }
+    if (result.withoutEmbeddedDate > 0) {
+        text += ' ';
+        text += std::to_string(result.withoutEmbeddedDate);
+        text += " file(s) without an embedded date left alone.";
+    }
     return text;
 }
 

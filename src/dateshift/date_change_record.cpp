@@ -63,4 +63,18 @@ DateChangeRecord describeOffsetChange(const std::vector<std::string>& paths, con
     });
 }
 
+DateChangeRecord describeSetToEmbeddedChange(const DateShiftEngine::EmbeddedDatePlan& plan) {
+    std::vector<std::string> paths;
+    std::map<std::string, const DateShiftEngine::EmbeddedDateSetting*> written;
+    for (const DateShiftEngine::EmbeddedDateSetting& setting : plan.files) {
+        if (setting.leftAlone() || setting.refusal) continue;
+        paths.push_back(setting.path);
+        written.emplace(setting.path, &setting);
+    }
+    return describeChange(DateChangeKind::setToEmbedded, 0, plan.targets, paths,
+                          [&](const std::string& path, const FileIdentity&, const FileDates&) {
+        return std::optional(written.at(path)->after);
+    });
+}
+
 }  // namespace quorvel

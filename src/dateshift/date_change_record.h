@@ -2,6 +2,7 @@
 
 #include "date_shift_offset.h"
 #include "file_dates.h"
+#include "set_to_embedded.h"
 #include "timestamp.h"
 
 #include <cstdint>
@@ -54,5 +55,9 @@ DateChangeRecord describeChange(DateChangeKind kind, std::int64_t offsetSeconds,
 // The record of moving the chosen dates of the files by the offset, as Apply does it.
 DateChangeRecord describeOffsetChange(const std::vector<std::string>& paths, const DateShiftOffset& offset,
                                       const DateShiftTargets& targets);
+
+// The record of setting file dates to the embedded dates as `plan` has it; only the files the plan
+// writes are in it.
+DateChangeRecord describeSetToEmbeddedChange(const DateShiftEngine::EmbeddedDatePlan& plan);
 
 }  // namespace quorvel

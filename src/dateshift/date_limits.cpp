@@ -41,13 +41,6 @@ bool hasExtraTimeBits(const std::string& path) {
     return statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &info) == 0 && (info.stx_mask & STATX_BTIME);
 }
 
-DateRange fileSystemDateRangeOf(const std::string& path) {
-    struct statfs info {};
-    if (statfs(path.c_str(), &info) != 0) return signed32;
-    const auto type = static_cast<long>(info.f_type);
-    return fileSystemDateRange(type, type == extMagic && hasExtraTimeBits(path));
-}
-
 std::optional<DateRange> movieHeaderDates(const std::string& path) {
     const QuietFile file(path);
     if (!isMediaContainer(readFileHeader(file))) return std::nullopt;
@@ -70,6 +63,13 @@ DateRange fileSystemDateRange(long type, bool extraTimeBits) {
     case ntfs3Magic: return ntfs;
     default: return signed32;  // xfs among them: whether it has its big timestamps cannot be read
     }
+}
+
+DateRange fileSystemDateRangeOf(const std::string& path) {
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) return signed32;
+    const auto type = static_cast<long>(info.f_type);
+    return fileSystemDateRange(type, type == extMagic && hasExtraTimeBits(path));
 }
 
 DateLimits readDateLimits(const std::string& path) { return {fileSystemDateRangeOf(path), movieHeaderDates(path)}; }

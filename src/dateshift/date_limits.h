@@ -41,6 +41,9 @@ struct DateLimits {
     std::optional<DateRange> movieHeaderDates;
 };
 
+// The modification and access dates the file system holding this file stores.
+DateRange fileSystemDateRangeOf(const std::string& path);
+
 // Reads the file system's type and, for a movie, its header.
 DateLimits readDateLimits(const std::string& path);
 

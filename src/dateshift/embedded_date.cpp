@@ -7,8 +7,8 @@ namespace quorvel::DateShiftEngine {
 
 namespace {
 
-EmbeddedDate embeddedDate(const Timestamp& value, const char* kind) {
-    return {value, kind, stamp(value) + " (" + kind + ")"};
+EmbeddedDate embeddedDate(const Timestamp& value, const char* kind, std::optional<Timestamp> zoned = std::nullopt) {
+    return {value, kind, stamp(value) + " (" + kind + ")", zoned};
 }
 
 }  // namespace
@@ -19,13 +19,13 @@ EmbeddedDate embeddedDate(const Timestamp& value, const char* kind) {
 EmbeddedDate readEmbeddedDate(const std::string& path) {
     const QuietFile file(path);
     const FileHeader header = readFileHeader(file);
-    if (const auto taken = readExifDate(file, path, header)) return embeddedDate(*taken, "Date taken");
+    if (const auto taken = readExifDate(file, path, header)) return embeddedDate(taken->local, "Date taken", taken->zoned);
     if (isMediaContainer(header)) {
         const MovieDates movie = readMovieDates(file);
         if (movie.mediaCreated) return embeddedDate(*movie.mediaCreated, "Media created");
         if (movie.contentCreated) return embeddedDate(*movie.contentCreated, "Content created");
     }
-    return {std::nullopt, "", "(none)"};
+    return {std::nullopt, "", "(none)", std::nullopt};
 }
 
 }  // namespace quorvel::DateShiftEngine

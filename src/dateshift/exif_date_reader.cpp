@@ -1,4 +1,5 @@
 #include "date_shift_engine.h"
+#include "date_text.h"
 #include "exif_date_reader.h"
 #include "jpeg_segments.h"
 #include "quiet_file_io.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel::DateShiftEngine {
@@ -30,21 +32,34 @@ void prepareExiv2() {
     (void)prepared;
 }
 
-std::optional<Timestamp> dateFrom(const Exiv2::ExifData& exif) {
-    static const std::array<Exiv2::ExifKey, 3> keys = {Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"),
-                                                       Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"),
-                                                       Exiv2::ExifKey("Exif.Image.DateTime")};
-    for (const auto& key : keys) {
-        const auto found = exif.findKey(key);
+// The wall-clock text read in the zone the file gives beside it, such as "+09:00".
+std::optional<Timestamp> zonedDate(const std::string& date, const Exiv2::ExifData& exif, const Exiv2::ExifKey& zoneKey) {
+    const auto zone = exif.findKey(zoneKey);
+    const auto start = date.find_first_not_of(" \t\r\n");
+    if (zone == exif.end() || start == std::string::npos) return std::nullopt;
+    // Sub-seconds are dropped, as from the local reading.
+    return parseZonedInstant(date.substr(start, 19) + zone->toString());
+}
+
+std::optional<ExifDate> dateFrom(const Exiv2::ExifData& exif) {
+    // Each date with the tag that holds its zone.
+    static const std::array<std::pair<Exiv2::ExifKey, Exiv2::ExifKey>, 3> keys = {{
+        {Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"), Exiv2::ExifKey("Exif.Photo.OffsetTimeOriginal")},
+        {Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"), Exiv2::ExifKey("Exif.Photo.OffsetTimeDigitized")},
+        {Exiv2::ExifKey("Exif.Image.DateTime"), Exiv2::ExifKey("Exif.Photo.OffsetTime")},
+    }};
+    for (const auto& [dateKey, zoneKey] : keys) {
+        const auto found = exif.findKey(dateKey);
         if (found == exif.end()) continue;
-        if (const auto date = parseExif(found->toString())) return date;
+        const std::string text = found->toString();
+        if (const auto date = parseExif(text)) return ExifDate{*date, zonedDate(text, exif, zoneKey)};
     }
     return std::nullopt;
 }
 
 // HEIF's Exif item starts with a 4-byte big-endian count of bytes to skip before the TIFF header;
 // some writers also leave the JPEG-style "Exif\0\0" in front of it.
-std::optional<Timestamp> dateFromHeifExifItem(const std::vector<std::uint8_t>& item) {
+std::optional<ExifDate> dateFromHeifExifItem(const std::vector<std::uint8_t>& item) {
     if (item.size() < 4) return std::nullopt;
     std::size_t start = 4 + ((std::size_t{item[0]} << 24) | (std::size_t{item[1]} << 16) |
                              (std::size_t{item[2]} << 8) | std::size_t{item[3]});
@@ -94,7 +109,7 @@ int exiv2TypeWithExif(const FileHeader& header) {
     return Exiv2::ImageType::none;
 }
 
-std::optional<Timestamp> dateFromImage(Exiv2::BasicIo::AutoPtr io) {
+std::optional<ExifDate> dateFromImage(Exiv2::BasicIo::AutoPtr io) {
     prepareExiv2();
     try {
         const auto image = Exiv2::ImageFactory::open(io);
@@ -108,7 +123,7 @@ std::optional<Timestamp> dateFromImage(Exiv2::BasicIo::AutoPtr io) {
 
 // exiv2 reads a JPEG only up to its first scan; handing it just that part from memory spares it
 // the many small reads and seeks it makes on a file, which cost more than the decoding.
-std::optional<Timestamp> jpegExifDate(const QuietFile& file, const std::string& path, const FileHeader& header) {
+std::optional<ExifDate> jpegExifDate(const QuietFile& file, const std::string& path, const FileHeader& header) {
     const auto fromMemory = [](const unsigned char* data, std::size_t length) {
         return dateFromImage(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(length))));
     };
@@ -153,7 +168,7 @@ constexpr heif_reader heifReader{
 
 }  // namespace
 
-std::optional<Timestamp> readExifDateWithLibheif(const QuietFile& file) {
+std::optional<ExifDate> readExifDateWithLibheif(const QuietFile& file) {
     if (!file.isOpen()) return std::nullopt;
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     HeifSource source{file};
@@ -174,12 +189,12 @@ std::optional<Timestamp> readExifDateWithLibheif(const QuietFile& file) {
     }
 }
 
-std::optional<Timestamp> readExifDateWithExiv2(const QuietFile& file, const std::string& path) {
+std::optional<ExifDate> readExifDateWithExiv2(const QuietFile& file, const std::string& path) {
     if (!file.isOpen()) return std::nullopt;
     return dateFromImage(Exiv2::BasicIo::AutoPtr(new QuietFileIo(file, path)));
 }
 
-std::optional<Timestamp> readExifDate(const QuietFile& file, const std::string& path, const FileHeader& header) {
+std::optional<ExifDate> readExifDate(const QuietFile& file, const std::string& path, const FileHeader& header) {
     if (hasHeifBrand(header))
         if (auto date = readExifDateWithLibheif(file)) return date;
     const int type = exiv2TypeWithExif(header);
@@ -189,7 +204,8 @@ std::optional<Timestamp> readExifDate(const QuietFile& file, const std::string& 
 
 std::optional<Timestamp> readExifDate(const std::string& path) {
     const QuietFile file(path);
-    return readExifDate(file, path, readFileHeader(file));
+    const auto date = readExifDate(file, path, readFileHeader(file));
+    return date ? std::optional(date->local) : std::nullopt;
 }
 
 }  // namespace quorvel::DateShiftEngine

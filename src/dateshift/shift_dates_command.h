@@ -9,18 +9,22 @@
 #include <variant>
 #include <vector>
 
-// `quorvel --shift-dates …`: the Date Shift window's offset and Apply for scripts, without a display.
+// `quorvel --shift-dates …` and `quorvel --set-dates-to-embedded …`: the Date Shift window's Apply
+// and "Set File Dates to Date Taken…" for scripts, without a display.
 namespace quorvel::ShiftDatesCommand {
 
 inline constexpr int allUpdated = 0;
 inline constexpr int someFailed = 1;
 inline constexpr int usageError = 2;
 
+enum class Change { shift, setToEmbedded };
+
 struct Request {
     DateShiftOffset offset;
     DateShiftTargets targets = defaultTargets;
     bool dryRun = false;
     std::vector<std::string> paths;  // files or folders, as given
+    Change change = Change::shift;
 
     bool operator==(const Request&) const = default;
 };
@@ -33,7 +37,8 @@ struct UsageError {
 
 std::string usage();
 
-// Reads the arguments after the program path ("--shift-dates" itself among them).
+// Reads the arguments after the program path ("--shift-dates" or "--set-dates-to-embedded" itself
+// among them).
 std::variant<Request, UsageError> parse(const std::vector<std::string>& arguments);
 
 // One file's chosen dates, old and new, as the window's preview shows them:
@@ -41,8 +46,8 @@ std::variant<Request, UsageError> parse(const std::vector<std::string>& argument
 std::string planLine(const FileDateSnapshot& snapshot, bool creationSettable, const DateShiftOffset& offset,
                      const DateShiftTargets& targets);
 
-// Expands the folders, prints the plan and, unless it is a dry run, applies it and prints the
-// summary and every failure. `exiftoolPath` matters only when embedded dates are chosen.
+// Expands the folders, prints the plan and, unless it is a dry run, carries it out and prints the
+// summary and every failure. `exiftoolPath` matters only when embedded dates shift.
 int run(const Request& request, const std::optional<std::string>& exiftoolPath, std::ostream& out, std::ostream& err);
 
 // The whole command: parse, find ExifTool, run. Returns the exit status.

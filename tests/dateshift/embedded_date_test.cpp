@@ -112,8 +112,9 @@ TEST_F(EmbeddedDateTest, FirstBytesCheckChangesNoResult) {
         SCOPED_TRACE(fixture.name);
         const std::string file = path(fixture.name);
         const QuietFile opened(file);
-        auto taken = readExifDateWithLibheif(opened);
-        if (!taken) taken = readExifDateWithExiv2(opened, file);
+        auto exif = readExifDateWithLibheif(opened);
+        if (!exif) exif = readExifDateWithExiv2(opened, file);
+        const std::optional<Timestamp> taken = exif ? std::optional(exif->local) : std::nullopt;
         const MovieDates movie = readMovieDates(opened);
         EXPECT_EQ(readExifDate(file), taken);
         EXPECT_EQ(readQuickTimeDate(file), movie.mediaCreated);
@@ -165,7 +166,9 @@ TEST_F(EmbeddedDateTest, HeifExifComesThroughLibheif) {
     const std::string file = *folder_ / "phone.heic";
     if (!makeHeif(file, "2024:03:15 14:30:00")) GTEST_SKIP() << "libheif has no HEVC or AV1 encoder here";
     EXPECT_EQ(readEmbeddedDate(file).display, "2024-03-15 14:30 (Date taken)");
-    EXPECT_EQ(readExifDateWithLibheif(QuietFile(file)), readEmbeddedDate(file).value);
+    const auto fromLibheif = readExifDateWithLibheif(QuietFile(file));
+    ASSERT_TRUE(fromLibheif.has_value());
+    EXPECT_EQ(fromLibheif->local, readEmbeddedDate(file).value);
 }
 
 // The dates of a file as one comparable value.

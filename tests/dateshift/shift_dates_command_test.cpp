@@ -13,6 +13,7 @@
 namespace quorvel {
 namespace {
 
+using ShiftDatesCommand::Change;
 using ShiftDatesCommand::Request;
 using ShiftDatesCommand::UsageError;
 using ::testing::HasSubstr;
@@ -73,7 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"offset_given_twice", {"--shift-dates", "--days", "1", "--days", "2", "a"}, UsageError{"--days given twice"}},
         ParseCase{"no_paths", {"--shift-dates", "--days", "1", "--dry-run"}, UsageError{"no file or folder given"}},
         ParseCase{"zero_offset", {"--shift-dates", "--days", "0", "a"}, UsageError{"the offset is zero: nothing to do"}},
-        ParseCase{"no_offset", {"--shift-dates", "a"}, UsageError{"the offset is zero: nothing to do"}}),
+        ParseCase{"no_offset", {"--shift-dates", "a"}, UsageError{"the offset is zero: nothing to do"}},
+        ParseCase{"set_defaults_to_the_window_file_dates", {"--set-dates-to-embedded", "a"},
+                  Request{{}, {.created = true, .modified = true}, false, {"a"}, Change::setToEmbedded}},
+        ParseCase{"set_exactly_the_targets_named", {"--accessed", "a", "--set-dates-to-embedded", "--dry-run"},
+                  Request{{}, {.accessed = true}, true, {"a"}, Change::setToEmbedded}},
+        ParseCase{"set_takes_no_offset", {"--set-dates-to-embedded", "--minutes", "5", "a"},
+                  UsageError{"--minutes does not go with --set-dates-to-embedded"}},
+        ParseCase{"set_takes_no_embedded", {"--set-dates-to-embedded", "--embedded", "a"},
+                  UsageError{"--embedded does not go with --set-dates-to-embedded"}},
+        ParseCase{"set_needs_paths", {"--set-dates-to-embedded", "--modified"}, UsageError{"no file or folder given"}},
+        ParseCase{"not_both_commands", {"--shift-dates", "--days", "1", "--set-dates-to-embedded", "a"},
+                  UsageError{"--shift-dates and --set-dates-to-embedded do not go together"}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.title); });
 
 // --- Running it on real files ------------------------------------------------------------------
@@ -186,6 +198,72 @@ TEST_F(ShiftDatesRunTest, NoExistingFileIsAUsageError) {
     EXPECT_EQ(ShiftDatesCommand::run(request, std::nullopt, out, err), ShiftDatesCommand::usageError);
     EXPECT_EQ(out.str(), "");
     EXPECT_THAT(err.str(), HasSubstr(ShiftDatesCommand::usage()));
+}
+
+// --- Setting file dates to the embedded date ---------------------------------------------------
+
+class SetDatesToEmbeddedRunTest : public ShiftDatesRunTest {
+protected:
+    void SetUp() override {
+        makeFile(undated);
+        if (!makeImage(photo)) GTEST_SKIP() << "ffmpeg could not make the photo";
+        writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
+        ASSERT_TRUE(setDates(photo, oldModified, oldAccessed));
+    }
+    // The printed lines in any order: a folder walk is not sorted.
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) result.push_back(line);
+        return result;
+    }
+    auto plan() const {
+        return ::testing::UnorderedElementsAre(photo + ": Date taken 2024-03-15 14:30; Modified 2023-11-14 23:13 → 2024-03-15 14:30; "
+                                                       "Accessed 2020-09-13 14:26 → 2024-03-15 14:30",
+                                               undated + ": no embedded date, left alone");
+    }
+
+    const std::string photo = folder / "album/photo.jpg";
+    const std::string undated = folder / "album/notes.txt";
+    const Request request{{}, modifiedAndAccessed, true, {folder / "album"}, Change::setToEmbedded};
+};
+
+TEST_F(SetDatesToEmbeddedRunTest, DryRunChangesNothingThenTheRealRunSetsTheDatesAndCountsTheUndated) {
+    const StatDates photoBefore = statDates(photo);
+    const StatDates undatedBefore = statDates(undated);
+
+    EXPECT_EQ(ShiftDatesCommand::run(request, std::nullopt, out, err), ShiftDatesCommand::allUpdated);
+    EXPECT_THAT(lines(out.str()), plan());
+    for (const auto& [path, before] : {std::pair{photo, photoBefore}, std::pair{undated, undatedBefore}}) {
+        const StatDates after = statDates(path);
+        EXPECT_EQ(after.modified, before.modified) << path;
+        EXPECT_EQ(after.accessed, before.accessed) << path;
+        EXPECT_EQ(after.born, before.born) << path;
+    }
+
+    out.str("");
+    Request real = request;
+    real.dryRun = false;
+    EXPECT_EQ(ShiftDatesCommand::run(real, std::nullopt, out, err), ShiftDatesCommand::allUpdated);
+    EXPECT_THAT(out.str(), ::testing::EndsWith("Done: 1 updated, 0 failed. Refresh the file manager if a date looks stale. "
+                                               "1 file(s) without an embedded date left alone.\n"));
+    EXPECT_EQ(err.str(), "");
+    const Timestamp taken{BerlinTime::utc(2024, 3, 15, 13, 30, 0), 0};
+    EXPECT_EQ(statDates(photo).modified, taken);
+    EXPECT_EQ(statDates(photo).accessed, taken);
+    EXPECT_EQ(statDates(undated).modified, undatedBefore.modified);
+}
+
+TEST_F(SetDatesToEmbeddedRunTest, PhotoGoneBeforeTheWriteFailsTheRunAndIsNamed) {
+    FlushHook hook([&] { std::filesystem::remove(photo); });
+    std::ostream hookedOut(&hook);
+    Request real = request;
+    real.dryRun = false;
+
+    EXPECT_EQ(ShiftDatesCommand::run(real, std::nullopt, hookedOut, err), ShiftDatesCommand::someFailed);
+
+    EXPECT_THAT(hook.str(), HasSubstr("Done: 0 updated, 1 failed."));
+    EXPECT_THAT(err.str(), ::testing::StartsWith(photo + ": "));
 }
 
 }  // namespace

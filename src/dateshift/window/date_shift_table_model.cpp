@@ -1,5 +1,7 @@
 #include "dateshift/window/date_shift_table_model.h"
 
+#include "dateshift/window/embedded_match_rows.h"
+
 namespace quorvel {
 namespace {
 
@@ -16,6 +18,17 @@ void DateShiftTableModel::setRows(std::vector<DateShiftRow> rows) {
 void DateShiftTableModel::setPreview(const DateShiftOffset& offset, const DateShiftTargets& targets) {
     offset_ = offset;
     targets_ = targets;
+    embeddedMatch_ = false;
+    previewChanged();
+}
+
+void DateShiftTableModel::setEmbeddedMatchPreview(const DateShiftTargets& targets) {
+    targets_ = targets;
+    embeddedMatch_ = true;
+    previewChanged();
+}
+
+void DateShiftTableModel::previewChanged() {
     // Selection and scroll position stay; only the painted cells are asked again.
     if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
 }
@@ -34,6 +47,10 @@ QVariant DateShiftTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto& row = rows_[static_cast<std::size_t>(index.row())];
     const std::string_view id = dateShiftColumns[static_cast<std::size_t>(index.column())].id;
+    if (embeddedMatch_) {
+        if (role == Qt::ToolTipRole) return {};
+        return QString::fromStdString(embeddedMatchCellText(id, row, targets_));
+    }
     // A new date that cannot be written says why.
     if (role == Qt::ToolTipRole) {
         const std::string_view warning = cellWarning(id, row, offset_, targets_);

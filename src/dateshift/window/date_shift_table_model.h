@@ -21,6 +21,9 @@ public:
     void setRows(std::vector<DateShiftRow> rows);
     // Changes what the new-date columns show; the files are not read again.
     void setPreview(const DateShiftOffset& offset, const DateShiftTargets& targets);
+    // The new-date columns show the chosen dates set to each file's embedded date, until the
+    // next setPreview.
+    void setEmbeddedMatchPreview(const DateShiftTargets& targets);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,9 +31,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void previewChanged();
+
     std::vector<DateShiftRow> rows_;
     DateShiftOffset offset_;
     DateShiftTargets targets_;
+    bool embeddedMatch_ = false;
 };
 
 }  // namespace quorvel

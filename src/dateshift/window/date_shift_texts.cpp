@@ -75,8 +75,8 @@ std::string livePreview(std::size_t files, const DateShiftOffset& offset, const 
 
 std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset& offset, const DateShiftTargets& targets,
                                         bool exiftoolFound) {
-    if (files == 0) return "Select or drop files first.";
-    if (targets == DateShiftTargets{}) return "Pick at least one timestamp to change.";
+    if (files == 0) return selectFilesFirst;
+    if (targets == DateShiftTargets{}) return pickATimestamp;
     if (offset == DateShiftOffset{}) return "Offset is zero — nothing to do.";
     if (targets.embedded && !exiftoolFound) {
         return "Embedded media dates need ExifTool, which is not installed. Install the libimage-exiftool-perl "

@@ -22,6 +22,8 @@ inline constexpr const char* confirmMessage = "Apply offset";
 inline constexpr const char* confirmButton = "Apply";
 inline constexpr const char* cancelButton = "Cancel";
 inline constexpr const char* pickerTitle = "Select files to offset";
+inline constexpr const char* selectFilesFirst = "Select or drop files first.";
+inline constexpr const char* pickATimestamp = "Pick at least one timestamp to change.";
 inline constexpr const char* creationNotSettable =
     "The file systems of the listed files keep no creation date that can be changed.";
 

@@ -1,10 +1,12 @@
 #include "dateshift/window/date_shift_window_controller.h"
 
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/set_to_embedded.h"
 #include "dateshift/undo_date_change.h"
 #include "dateshift/window/batched_apply.h"
 #include "dateshift/window/date_shift_table_model.h"
 #include "dateshift/window/date_shift_texts.h"
+#include "dateshift/window/embedded_match_texts.h"
 #include "dateshift/window/import_texts.h"
 #include "dateshift/window/offset_field.h"
 #include "platform/app_activation.h"
@@ -214,6 +216,45 @@ bool DateShiftWindowController::canPerform(MenuAction action) const {
 
 void DateShiftWindowController::perform(MenuAction action, int) {
     if (action == MenuAction::undoDateChange) undoDateChange();
+}
+
+void DateShiftWindowController::setDatesToEmbedded() {
+    if (busy_) return;
+    controlsChanged();
+    const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
+    const auto withDate = static_cast<std::size_t>(
+        std::ranges::count_if(model_->rows(), [](const DateShiftRow& row) { return row.snapshot.embedded.value.has_value(); }));
+    if (const auto refusal = DateShiftTexts::matchRefusal(files_.size(), withDate, targets_)) {
+        services_.dialogs->inform(window_, alertMessage, text(*refusal));
+        return;
+    }
+    const std::vector<std::string> paths = files_.paths();
+    const DateShiftTargets targets = targets_;
+    // The table shows what would become of each file while the question is open.
+    model_->setEmbeddedMatchPreview(targets);
+    const bool confirmed = services_.dialogs->confirm(
+        window_, QString::fromUtf8(DateShiftTexts::matchConfirmMessage),
+        text(DateShiftTexts::matchConfirmation(withDate, model_->rows().size() - withDate, targets)),
+        QString::fromUtf8(DateShiftTexts::matchConfirmButton), QString::fromUtf8(DateShiftTexts::cancelButton));
+    model_->setPreview(offset_, targets_);
+    if (!confirmed) return;
+    DateShiftApplyResult result;
+    std::optional<std::string> notRecorded;
+    // Never cancellable, like Apply. Every file is read again, and the whole plan made and
+    // recorded for undo, before the first is written.
+    runBusy({QString::fromUtf8(DateShiftTexts::settingDates), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
+        const DateShiftEngine::EmbeddedDatePlan plan = DateShiftEngine::planSetToEmbedded(paths, targets);
+        notRecorded = services_.journal.write(describeSetToEmbeddedChange(plan));
+        if (!notRecorded) result = DateShiftEngine::setToEmbedded(plan, progress);
+    });
+    if (notRecorded) {
+        services_.dialogs->inform(window_, alertMessage, text(DateShiftTexts::journalNotWritten(*notRecorded)));
+        return;
+    }
+    undoButton_->show();
+    refresh();
+    setStatus(DateShiftTexts::done(result));
+    if (const auto alert = DateShiftTexts::applyAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
 }
 
 bool DateShiftWindowController::refresh(bool cancellable) {

@@ -74,6 +74,8 @@ public:
     void clearFiles();
     void controlsChanged();
     void applyOffset();
+    // Sets the chosen file dates of every listed file that has an embedded date to that date.
+    void setDatesToEmbedded();
     // Puts back the dates the last recorded change found, after asking.
     void undoDateChange();
 
@@ -124,6 +126,7 @@ private:
     QCheckBox* embeddedBox_ = nullptr;
     QPushButton* applyButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;  // shown once a change has been made
+    QPushButton* matchButton_ = nullptr;
 };
 
 }  // namespace quorvel

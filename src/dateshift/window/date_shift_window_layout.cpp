@@ -6,6 +6,7 @@
 #include "dateshift/window/date_shift_table_view.h"
 #include "dateshift/window/date_shift_texts.h"
 #include "dateshift/window/date_shift_window_controller.h"
+#include "dateshift/window/embedded_match_texts.h"
 #include "dateshift/window/offset_field.h"
 
 #include <QCheckBox>
@@ -151,6 +152,9 @@ void DateShiftWindowController::buildUI() {
     changeGrid->addWidget(modifiedBox_, 1, 0);
     changeGrid->addWidget(embeddedBox_, 1, 1);
 
+    matchButton_ = new QPushButton(QString::fromUtf8(DateShiftTexts::matchButton));
+    matchButton_->setObjectName(QStringLiteral("matchButton"));
+
     // Bottom row.
     applyButton_ = applyButton();
     statusLabel_ = new QLabel(QString::fromUtf8(DateShiftTexts::initialStatus));
@@ -162,6 +166,8 @@ void DateShiftWindowController::buildUI() {
     auto* bottomRow = new QHBoxLayout;
     bottomRow->setSpacing(12);
     bottomRow->addWidget(applyButton_, 0, Qt::AlignVCenter);
+    // Beside Apply, below the offset boxes, so that the boxes keep their place in the window.
+    bottomRow->addWidget(matchButton_, 0, Qt::AlignVCenter);
     bottomRow->addWidget(statusLabel_, 1, Qt::AlignVCenter);
     undoButton_ = new QPushButton(QString::fromUtf8(DateShiftTexts::undoMessage));
     undoButton_->setObjectName(QStringLiteral("undoButton"));
@@ -198,6 +204,7 @@ void DateShiftWindowController::buildUI() {
     connect(selectButton, &QPushButton::clicked, this, &DateShiftWindowController::pickFiles);
     connect(clearButton, &QPushButton::clicked, this, &DateShiftWindowController::clearFiles);
     connect(applyButton_, &QPushButton::clicked, this, &DateShiftWindowController::applyOffset);
+    connect(matchButton_, &QPushButton::clicked, this, &DateShiftWindowController::setDatesToEmbedded);
     connect(undoButton_, &QPushButton::clicked, this, &DateShiftWindowController::undoDateChange);
     // Return applies from anywhere in the window, as a default button does in a dialog.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
