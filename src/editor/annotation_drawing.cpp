@@ -21,7 +21,7 @@ void drawStepNumber(const Annotation& annotation, QPainter& painter, const QRect
     painter.setPen(Qt::NoPen);
     painter.setBrush(toQColor(annotation.color));
     painter.drawEllipse(disc);
-    QFont font = annotationFont(std::max(4.0, diameter / stepNumberDiameter(1, 1)));
+    QFont font = annotationFont(std::max(4.0, diameter * 0.55));  // room around two digits
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     painter.setPen(toQColor(contrastingColor(annotation.color)));

@@ -29,7 +29,7 @@ double fittingHeight(const Annotation& annotation, double scale);
 // arrow's head; a text may also run past the bottom of its box.
 QRectF paintedArea(const Annotation& annotation, double scale);
 
-// A step number's disc: `fontSize` × `scale` is the height of its digits.
+// The diameter of a step number's disc for a font size in points.
 double stepNumberDiameter(double fontSize, double scale);
 // The highlighter's strength: the share of the way from the picture to the picture multiplied by the colour.
 inline constexpr double highlighterStrength = 0.4;

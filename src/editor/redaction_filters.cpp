@@ -32,26 +32,48 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
-// One running average of radius `r` over `count` samples `step` pixels apart, from `source` into `target`.
-// Sums are integers; dividing is a multiplication by a 24-bit reciprocal.
-void averageLine(const std::uint8_t* source, std::uint8_t* target, int count, std::ptrdiff_t step, int r) {
-    const std::uint64_t reciprocal = ((std::uint64_t{1} << 24) + static_cast<std::uint64_t>(r)) / (2 * r + 1);
-    const auto at = [&](int i) { return source + std::clamp(i, 0, count - 1) * step; };
-    std::array<std::uint32_t, channels> sum{};
+// A running average of radius `r` down the columns of `rows` rows of `rowBytes` bytes each (every
+// byte on its own), through a copy of them in `copy`; rows beyond the ends repeat the end rows.
+void averageDown(std::uint8_t* data, std::size_t rowBytes, int rows, std::ptrdiff_t stride, int r,
+                 std::vector<std::uint8_t>& copy, std::vector<float>& sums) {
+    for (int y = 0; y < rows; ++y) {
+        std::copy(data + y * stride, data + y * stride + static_cast<std::ptrdiff_t>(rowBytes),
+                  copy.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes));
+    }
+    const auto copied = [&](int y) {
+        return copy.data() + static_cast<std::size_t>(std::clamp(y, 0, rows - 1)) * rowBytes;
+    };
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    float* __restrict sum = sums.data();
+    std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(rowBytes), 0.0f);
     for (int i = -r; i <= r; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            sum[static_cast<std::size_t>(c)] += at(i)[c];
+        const std::uint8_t* __restrict row = copied(i);
+        for (std::size_t k = 0; k < rowBytes; ++k) {
+            sum[k] += row[k];
         }
     }
-    for (int i = 0; i < count; ++i) {
-        std::uint8_t* out = target + i * step;
-        const std::uint8_t* entering = at(i + r + 1);
-        const std::uint8_t* leaving = at(i - r);
-        for (int c = 0; c < channels; ++c) {
-            auto& s = sum[static_cast<std::size_t>(c)];
-            out[c] = static_cast<std::uint8_t>((s * reciprocal + (std::uint64_t{1} << 23)) >> 24);
-            s += entering[c];
-            s -= leaving[c];
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* __restrict out = data + y * stride;
+        const std::uint8_t* __restrict entering = copied(y + r + 1);
+        const std::uint8_t* __restrict leaving = copied(y - r);
+        for (std::size_t k = 0; k < rowBytes; ++k) {
+            out[k] = static_cast<std::uint8_t>(sum[k] * scale + 0.5f);
+            sum[k] += static_cast<float>(entering[k]) - static_cast<float>(leaving[k]);
+        }
+    }
+}
+
+// Pixels (4 bytes each) of `from`, `width` × `height`, into `to` with rows and columns swapped.
+void transpose(const std::uint8_t* from, std::ptrdiff_t fromStride, int width, int height, std::uint8_t* to,
+               std::ptrdiff_t toStride) {
+    constexpr int tile = 32;  // kept small so that both sides stay in the cache
+    for (int y0 = 0; y0 < height; y0 += tile) {
+        for (int x0 = 0; x0 < width; x0 += tile) {
+            for (int y = y0; y < std::min(y0 + tile, height); ++y) {
+                for (int x = x0; x < std::min(x0 + tile, width); ++x) {
+                    std::copy_n(from + y * fromStride + x * channels, channels, to + x * toStride + y * channels);
+                }
+            }
         }
     }
 }
@@ -96,48 +118,30 @@ void pixelate(PixelRows pixels, int block) {
     }
 }
 
+// Both axes run down columns, the second through a transposed copy: summing whole rows at a time is
+// what a processor does fastest. Box averages along one axis and along the other commute.
 void gaussianBlur(PixelRows pixels, double sigma) {
     if (pixels.width <= 0 || pixels.height <= 0 || sigma <= 0) {
         return;
     }
-    const auto rowBytes = static_cast<std::size_t>(pixels.width) * channels;
-    std::vector<std::uint8_t> copy(rowBytes * static_cast<std::size_t>(pixels.height));
-    std::vector<std::uint32_t> sums(rowBytes);
-    const auto copied = [&](int y) { return copy.data() + static_cast<std::size_t>(std::clamp(y, 0, pixels.height - 1)) * rowBytes; };
-    for (const int r : boxRadii(sigma)) {
-        if (r <= 0) {
-            continue;
-        }
-        // Along the rows, each row through a copy of itself.
-        for (int y = 0; y < pixels.height; ++y) {
-            std::uint8_t* row = pixels.data + y * pixels.stride;
-            std::copy(row, row + rowBytes, copy.begin());
-            averageLine(copy.data(), row, pixels.width, channels, r);
-        }
-        // Down the columns, all columns at once so that memory is read row by row.
-        for (int y = 0; y < pixels.height; ++y) {
-            const std::uint8_t* row = pixels.data + y * pixels.stride;
-            std::copy(row, row + rowBytes, copy.begin() + static_cast<std::ptrdiff_t>(y * rowBytes));
-        }
-        const std::uint64_t reciprocal = ((std::uint64_t{1} << 24) + static_cast<std::uint64_t>(r)) / (2 * r + 1);
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int i = -r; i <= r; ++i) {
-            const std::uint8_t* row = copied(i);
-            for (std::size_t k = 0; k < rowBytes; ++k) {
-                sums[k] += row[k];
+    const std::array<int, 3> radii = boxRadii(sigma);
+    const std::size_t longest = static_cast<std::size_t>(std::max(pixels.width, pixels.height)) * channels;
+    std::vector<std::uint8_t> copy(longest * static_cast<std::size_t>(std::min(pixels.width, pixels.height)) +
+                                   longest);
+    std::vector<float> sums(longest);
+    const auto down = [&](std::uint8_t* data, int width, int height, std::ptrdiff_t stride) {
+        for (const int r : radii) {
+            if (r > 0) {
+                averageDown(data, static_cast<std::size_t>(width) * channels, height, stride, r, copy, sums);
             }
         }
-        for (int y = 0; y < pixels.height; ++y) {
-            std::uint8_t* out = pixels.data + y * pixels.stride;
-            const std::uint8_t* entering = copied(y + r + 1);
-            const std::uint8_t* leaving = copied(y - r);
-            for (std::size_t k = 0; k < rowBytes; ++k) {
-                out[k] = static_cast<std::uint8_t>((sums[k] * reciprocal + (std::uint64_t{1} << 23)) >> 24);
-                sums[k] += entering[k];
-                sums[k] -= leaving[k];
-            }
-        }
-    }
+    };
+    down(pixels.data, pixels.width, pixels.height, pixels.stride);
+    const std::ptrdiff_t transposedStride = std::ptrdiff_t{pixels.height} * channels;
+    std::vector<std::uint8_t> transposed(static_cast<std::size_t>(transposedStride) * static_cast<std::size_t>(pixels.width));
+    transpose(pixels.data, pixels.stride, pixels.width, pixels.height, transposed.data(), transposedStride);
+    down(transposed.data(), pixels.height, pixels.width, transposedStride);
+    transpose(transposed.data(), transposedStride, pixels.height, pixels.width, pixels.data, pixels.stride);
 }
 
 }  // namespace quorvel

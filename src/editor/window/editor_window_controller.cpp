@@ -208,9 +208,14 @@ void EditorWindowController::showFileInTitle(const QString& fileName) {
     setWindowTitle(QStringLiteral("Quorvel Editor — ") + fileName);
 }
 
-void EditorWindowController::markKept() { kept = snapshotOf(canvasItem->annotations); }
+void EditorWindowController::markKept() {
+    kept = snapshotOf(canvasItem->annotations);
+    keptPicture = canvasItem->baseImage().cacheKey();
+}
 
-bool EditorWindowController::hasUnsavedChanges() const { return snapshotOf(canvasItem->annotations) != kept; }
+bool EditorWindowController::hasUnsavedChanges() const {
+    return snapshotOf(canvasItem->annotations) != kept || canvasItem->baseImage().cacheKey() != keptPicture;
+}
 
 void EditorWindowController::updateControls() {
     const AnnotationPtr& selected = canvasItem->selected();
