@@ -34,13 +34,34 @@ struct MenuLayout {
     std::vector<std::vector<Item>> groups;
 };
 
+// Ctrl and the digits 1 to 8 pick the first eight tools; 9 and 0 belong to the zoom, so the last two
+// tools take their initials.
+QKeySequence toolKey(ToolKind tool) {
+    switch (tool) {
+    case ToolKind::highlighter:
+        return ctrl | shift | Qt::Key_H;
+    case ToolKind::stepNumber:
+        return ctrl | shift | Qt::Key_N;
+    default:
+        return ctrl | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(tool));
+    }
+}
+
+// The mnemonic is the first letter of the title that no tool before it has taken.
 std::vector<Item> toolItems() {
     std::vector<Item> items;
+    QString taken;
     for (const ToolKind tool : allToolKinds) {
         const int tag = static_cast<int>(tool);
-        // The tools' names begin with six different letters.
-        items.push_back({QStringLiteral("&") + QString::fromUtf8(toolDescription(tool)), MenuAction::selectTool,
-                         ctrl | static_cast<Qt::Key>(Qt::Key_1 + tag), tag});
+        QString title = QString::fromUtf8(toolDescription(tool));
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            if (title[i].isLetter() && !taken.contains(title[i].toLower())) {
+                taken += title[i].toLower();
+                title.insert(i, QLatin1Char('&'));
+                break;
+            }
+        }
+        items.push_back({title, MenuAction::selectTool, toolKey(tool), tag});
     }
     return items;
 }
@@ -67,7 +88,8 @@ std::vector<MenuLayout> layout() {
            {QStringLiteral("Select &All"), MenuAction::selectAll, ctrl | Qt::Key_A}},
           {{QStringLiteral("Copy &Image to Clipboard"), MenuAction::copyImage, ctrl | alt | Qt::Key_C},
            {QStringLiteral("&Delete All Annotations"), MenuAction::clearAnnotations}}}},
-        {QStringLiteral("&Tools"), {toolItems()}},
+        {QStringLiteral("&Tools"),
+         {toolItems(), {{QStringLiteral("&Crop to Selection"), MenuAction::cropToSelection, ctrl | Qt::Key_K}}}},
         {QStringLiteral("&View"),
          {{{QStringLiteral("Zoom &In"), MenuAction::zoomIn, ctrl | Qt::Key_Plus},
            {QStringLiteral("Zoom &Out"), MenuAction::zoomOut, ctrl | Qt::Key_Minus},

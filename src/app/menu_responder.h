@@ -22,6 +22,7 @@ enum class MenuAction : int {
     zoomOut,
     zoomActual,
     zoomToFit,
+    cropToSelection,
     orderFrontStandardAboutPanel,
     hide,
     terminate,

@@ -10,7 +10,7 @@ std::optional<ToolKind> toolKindFromRaw(int raw) {
 }
 
 std::optional<Annotation::Kind> Annotation::kindFromRaw(int raw) {
-    if (raw < 0 || raw > static_cast<int>(Kind::text)) {
+    if (raw < 0 || raw > static_cast<int>(Kind::stepNumber)) {
         return std::nullopt;
     }
     return static_cast<Kind>(raw);
@@ -20,9 +20,9 @@ std::optional<Annotation::Kind> kindForTool(ToolKind tool) {
     return Annotation::kindFromRaw(static_cast<int>(tool) - 1);
 }
 
-bool Annotation::isRectLike() const {
-    return kind == Kind::rectangle || kind == Kind::ellipse || kind == Kind::text;
-}
+bool Annotation::isRectLike() const { return kind != Kind::line && kind != Kind::arrow; }
+
+bool Annotation::isRedaction() const { return kind == Kind::pixelate || kind == Kind::blur; }
 
 Rect Annotation::normalizedRect() const { return Rect::spanning(p1, p2); }
 
@@ -43,6 +43,11 @@ bool Annotation::hitTest(Point point, double scale) const {
     case Kind::arrow:
         return distanceToSegment(point) <= t;
     case Kind::text:
+    case Kind::pixelate:
+    case Kind::blur:
+    case Kind::highlighter:
+    case Kind::stepNumber:
+        // Filled boxes hit anywhere inside, and a little around them.
         return box.insetBy(-4, -4).contains(point);
     }
     return false;

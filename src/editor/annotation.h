@@ -11,10 +11,22 @@
 namespace quorvel {
 
 // The editor's tools, in toolbar order.
-enum class ToolKind : int { select = 0, rectangle = 1, ellipse = 2, line = 3, arrow = 4, text = 5 };
+enum class ToolKind : int {
+    select = 0,
+    rectangle = 1,
+    ellipse = 2,
+    line = 3,
+    arrow = 4,
+    text = 5,
+    pixelate = 6,
+    blur = 7,
+    highlighter = 8,
+    stepNumber = 9
+};
 
-inline constexpr std::array<ToolKind, 6> allToolKinds{ToolKind::select, ToolKind::rectangle, ToolKind::ellipse,
-                                                      ToolKind::line,   ToolKind::arrow,     ToolKind::text};
+inline constexpr std::array<ToolKind, 10> allToolKinds{
+    ToolKind::select, ToolKind::rectangle, ToolKind::ellipse, ToolKind::line,        ToolKind::arrow,
+    ToolKind::text,   ToolKind::pixelate,  ToolKind::blur,    ToolKind::highlighter, ToolKind::stepNumber};
 
 std::optional<ToolKind> toolKindFromRaw(int raw);
 
@@ -22,7 +34,19 @@ std::optional<ToolKind> toolKindFromRaw(int raw);
 // font size are in points and are multiplied by the canvas's scale when drawn. The canvas holds
 // annotations by pointer and compares them by identity; copies are new annotations.
 struct Annotation {
-    enum class Kind : int { rectangle = 0, ellipse = 1, line = 2, arrow = 3, text = 4 };
+    // Pixelate and blur replace the picture's pixels in their box; a highlighter tints it; a step number
+    // is a numbered disc inscribed in its box, its number kept in `text`.
+    enum class Kind : int {
+        rectangle = 0,
+        ellipse = 1,
+        line = 2,
+        arrow = 3,
+        text = 4,
+        pixelate = 5,
+        blur = 6,
+        highlighter = 7,
+        stepNumber = 8
+    };
 
     static std::optional<Kind> kindFromRaw(int raw);
 
@@ -32,11 +56,13 @@ struct Annotation {
     Color color;
     double lineWidth;
     double fontSize;
-    std::string text;  // UTF-8; empty for every kind but text
+    std::string text;  // UTF-8; empty for every kind but text and step number
 
     bool operator==(const Annotation&) const = default;
 
     bool isRectLike() const;
+    // Pixelate and blur: boxes whose pixels are replaced.
+    bool isRedaction() const;
     // p1 and p2 may lie in any order; box operations work on this rectangle.
     Rect normalizedRect() const;
     // The selection bounds: the box grown by max(8, line width × scale).

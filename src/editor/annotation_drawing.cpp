@@ -15,7 +15,27 @@ QPen strokePen(const Annotation& annotation, double width, Qt::PenCapStyle cap) 
     return QPen(toQColor(annotation.color), width, Qt::SolidLine, cap, Qt::MiterJoin);
 }
 
+void drawStepNumber(const Annotation& annotation, QPainter& painter, const QRectF& box) {
+    const double diameter = std::min(box.width(), box.height());
+    const QRectF disc(box.center().x() - diameter / 2, box.center().y() - diameter / 2, diameter, diameter);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(annotation.color));
+    painter.drawEllipse(disc);
+    QFont font = annotationFont(std::max(4.0, diameter * 0.55));  // room around two digits
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(toQColor(contrastingColor(annotation.color)));
+    painter.drawText(disc, Qt::AlignCenter, QString::fromStdString(annotation.text));
+}
+
 }  // namespace
+
+double stepNumberDiameter(double fontSize, double scale) { return fontSize * scale * 1.6; }
+
+Color contrastingColor(Color color) {
+    const double luminance = 0.299 * color.red + 0.587 * color.green + 0.114 * color.blue;
+    return luminance > 150 ? SystemColor::black : SystemColor::white;
+}
 
 StyledText attributedText(const Annotation& annotation, double scale) {
     return {QString::fromStdString(annotation.text), annotationFont(std::max(4.0, annotation.fontSize * scale)),
@@ -36,6 +56,10 @@ QRectF paintedArea(const Annotation& annotation, double scale) {
     if (annotation.kind == Annotation::Kind::text) {
         constexpr double below = 1e9;
         return box.adjusted(-4, -4, 4, below);
+    }
+    if (annotation.isRectLike() && annotation.kind != Annotation::Kind::rectangle &&
+        annotation.kind != Annotation::Kind::ellipse) {
+        return box.adjusted(-2, -2, 2, 2);  // filled, with no stroke beyond the box
     }
     // Half a stroke, a miter corner and half an arrow head's base all stay within max(2w, 12).
     const double reach = std::max(2 * std::max(1.0, annotation.lineWidth * scale), 12.0);
@@ -69,6 +93,17 @@ void draw(const Annotation& annotation, QPainter& painter, double scale) {
             const StyledText styled = attributedText(annotation, scale);
             drawLaidOutText(painter, styled.text, styled.font, styled.color, box);
         }
+        break;
+    case Annotation::Kind::highlighter:
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.setOpacity(highlighterStrength);
+        painter.fillRect(box, toQColor(annotation.color));
+        break;
+    case Annotation::Kind::stepNumber:
+        drawStepNumber(annotation, painter, box);
+        break;
+    case Annotation::Kind::pixelate:
+    case Annotation::Kind::blur:
         break;
     }
     painter.restore();

@@ -29,7 +29,15 @@ double fittingHeight(const Annotation& annotation, double scale);
 // arrow's head; a text may also run past the bottom of its box.
 QRectF paintedArea(const Annotation& annotation, double scale);
 
-// Draws the annotation in canvas space; only an arrow's head is filled.
+// The diameter of a step number's disc for a font size in points.
+double stepNumberDiameter(double fontSize, double scale);
+// The highlighter's strength: the share of the way from the picture to the picture multiplied by the colour.
+inline constexpr double highlighterStrength = 0.4;
+// Black or white, whichever reads better on `color`.
+Color contrastingColor(Color color);
+
+// Draws the annotation in canvas space. Pixelate and blur boxes need the picture and are left to the
+// canvas; a highlighter multiplies what lies below it, so it needs that drawn first.
 void draw(const Annotation& annotation, QPainter& painter, double scale);
 void drawArrow(const Annotation& annotation, QPainter& painter, double width);
 

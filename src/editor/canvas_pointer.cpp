@@ -1,8 +1,11 @@
 #include "editor/annotation_drawing.h"
 #include "editor/canvas_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -14,6 +17,17 @@ AnnotationPtr topmostHit(const AnnotationList& annotations, Point point, double 
         }
     }
     return nullptr;
+}
+
+// The number after the highest step number on the canvas.
+int nextStepNumber(const AnnotationList& annotations) {
+    int highest = 0;
+    for (const AnnotationPtr& a : annotations) {
+        if (a->kind == Annotation::Kind::stepNumber) {
+            highest = std::max(highest, std::atoi(a->text.c_str()));
+        }
+    }
+    return highest + 1;
 }
 
 bool isCorner(int handle) { return handle == 0 || handle == 2 || handle == 4 || handle == 6; }
@@ -83,10 +97,16 @@ void CanvasView::mouseDown(const CanvasPointerEvent& event) {
     case ToolKind::text:
         startText(p);
         break;
+    case ToolKind::stepNumber:
+        startStepNumber(p);
+        break;
     case ToolKind::rectangle:
     case ToolKind::ellipse:
     case ToolKind::line:
     case ToolKind::arrow:
+    case ToolKind::pixelate:
+    case ToolKind::blur:
+    case ToolKind::highlighter:
         startCreating(p, *kindForTool(currentTool));
         break;
     }
@@ -100,7 +120,9 @@ void CanvasView::selectAt(Point point) {
         pushUndo();
         drag = Moving{hit->p1, hit->p2, point};
     } else {
-        drag = std::monostate{};
+        // Dragging on the bare picture draws a crop box.
+        crop.reset();
+        drag = Cropping{point};
     }
 }
 
@@ -122,6 +144,26 @@ void CanvasView::startText(Point point) {
     select(created);
     beginTextEditing(created, true);
     drag = std::monostate{};
+}
+
+void CanvasView::startStepNumber(Point point) {
+    auto created = std::make_shared<Annotation>(Annotation{Annotation::Kind::stepNumber, point, point, style.color,
+                                                           style.lineWidth, style.fontSize,
+                                                           std::to_string(nextStepNumber(annotations))});
+    fitStepNumber(*created);
+    pushUndo();
+    annotations.push_back(created);
+    select(nullptr);
+    drag = std::monostate{};
+    emit canvasDidChange();
+}
+
+void CanvasView::fitStepNumber(Annotation& annotation) const {
+    const Rect r = annotation.normalizedRect();
+    const Point middle{r.midX(), r.midY()};
+    const double half = stepNumberDiameter(annotation.fontSize, scale) / 2;
+    annotation.p1 = middle - Point{half, half};
+    annotation.p2 = middle + Point{half, half};
 }
 
 void CanvasView::mouseDragged(const CanvasPointerEvent& event) {
@@ -148,6 +190,11 @@ void CanvasView::mouseDragged(const CanvasPointerEvent& event) {
             return;
         }
         resizeSelection(*resizing, p, event.shift);
+    } else if (const auto* cropping = std::get_if<Cropping>(&drag)) {
+        const auto inside = [this](Point q) {
+            return Point{std::clamp(q.x, 0.0, boundingRect().width()), std::clamp(q.y, 0.0, boundingRect().height())};
+        };
+        crop = Rect::spanning(inside(cropping->start), inside(p));
     } else {
         return;
     }
@@ -173,6 +220,9 @@ void CanvasView::resizeSelection(const Resizing& resizing, Point p, bool shift) 
         }
         // Measured at the width the box had before this event.
         r.height = fittingHeight(a, scale);
+    } else if (a.kind == Annotation::Kind::stepNumber) {
+        // The digits follow the disc.
+        a.fontSize = std::max(std::min(r.width, r.height) / stepNumberDiameter(1, scale), 1.0);
     }
     a.p1 = {r.minX(), r.minY()};
     a.p2 = {r.maxX(), r.maxY()};
@@ -195,6 +245,9 @@ void CanvasView::mouseUp(const CanvasPointerEvent&) {
             }
             emit canvasDidChange();
         }
+    } else if (std::holds_alternative<Cropping>(drag) && crop &&
+               (crop->width < smallestShape || crop->height < smallestShape)) {
+        crop.reset();  // a plain click
     }
     drag = std::monostate{};
     update();

@@ -54,14 +54,29 @@ std::size_t fingerprint(AnnotationList::const_iterator first, AnnotationList::co
     return seed;
 }
 
+// A highlighter multiplies what lies below it, so it cannot be drawn into a layer of its own.
+bool needsBackdrop(AnnotationList::const_iterator first, AnnotationList::const_iterator last) {
+    return std::any_of(first, last, [](const AnnotationPtr& a) { return a->kind == Annotation::Kind::highlighter; });
+}
+
+// The patch replaces the picture's pixels, whatever lies in them.
+void drawPatch(QPainter& painter, const RedactionPatch& patch) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(patch.area.topLeft(), patch.pixels);
+    painter.restore();
+}
+
 }  // namespace
 
 void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
+    redactions.prepare(annotations, base, scale);
     // The selection is drawn apart from the others, which the screen cache keeps between repaints.
     const auto split = std::find(annotations.cbegin(), annotations.cend(), selection);
     const auto aboveSelection = split == annotations.cend() ? split : std::next(split);
     const auto layer = [this](AnnotationList::const_iterator first, AnnotationList::const_iterator last) {
-        return CanvasScreenCache::Layer{first == last, fingerprint(first, last, edited),
+        return CanvasScreenCache::Layer{first == last, needsBackdrop(first, last), fingerprint(first, last, edited),
                                         [this, first, last](QPainter& p, const QRectF& visible) {
                                             drawAnnotations(p, first, last, visible);
                                         }};
@@ -71,6 +86,9 @@ void CanvasView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
         *painter, boundingRect(), option->exposedRect, layer(annotations.cbegin(), split),
         [&](QPainter& p) { drawAnnotations(p, split, aboveSelection, option->exposedRect); },
         layer(aboveSelection, annotations.cend()));
+    if (crop) {
+        drawCropBox(*painter, *crop);
+    }
     if (textItem != nullptr && edited) {
         drawEditingOutline(*painter, *edited);
     } else if (selection) {
@@ -85,8 +103,13 @@ void CanvasView::drawAnnotations(QPainter& painter, AnnotationList::const_iterat
         if (*it == edited) {  // the text overlay shows the one being edited
             continue;
         }
-        if (visible.isEmpty() || visible.intersects(paintedArea(annotation, scale))) {
+        if (!visible.isEmpty() && !visible.intersects(paintedArea(annotation, scale))) {
+            continue;
+        }
+        if (!annotation.isRedaction()) {
             draw(annotation, painter, scale);
+        } else if (const RedactionPatch* patch = redactions.find(annotation, base.size())) {
+            drawPatch(painter, *patch);
         }
     }
 }
@@ -118,6 +141,7 @@ void CanvasView::drawEditingOutline(QPainter& painter, const Annotation& annotat
 
 std::optional<QImage> CanvasView::renderedImage() {
     commitTextEditing();
+    redactions.prepare(annotations, base, scale);
     QImage image = newLargeImage(base.size(), QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull()) {
         return std::nullopt;

@@ -36,7 +36,9 @@ void CanvasScreenCache::draw(QPainter& painter, const QRectF& target, const QRec
     refresh(belowLayer, pixels, target, below, true);
     placeOnDevice(painter, device, belowLayer.picture);
     between(painter);
-    if (!above.isEmpty) {
+    if (above.needsBackdrop) {
+        above.paint(painter, visible);
+    } else if (!above.isEmpty) {
         refresh(aboveLayer, pixels, target, above, false);
         placeOnDevice(painter, device, aboveLayer.picture);
     }

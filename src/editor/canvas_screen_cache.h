@@ -23,9 +23,11 @@ public:
     explicit CanvasScreenCache(QPixmap image) : source(std::move(image)) {}
 
     // Annotations drawn in canvas space: `key` changes whenever what they show changes; `paint` draws
-    // those that may show in `visible`, or all of them when it is empty.
+    // those that may show in `visible`, or all of them when it is empty. A layer that blends with what
+    // lies below it (`needsBackdrop`) is drawn directly over the rest every time, never kept on its own.
     struct Layer {
         bool isEmpty;
+        bool needsBackdrop;
         std::size_t key;
         std::function<void(QPainter&, const QRectF& visible)> paint;
     };

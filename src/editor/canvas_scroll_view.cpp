@@ -18,6 +18,12 @@ CanvasScrollView::CanvasScrollView(CanvasView* canvas, QWidget* parent)
     scene->addItem(canvas);
     scene->setSceneRect(canvas->boundingRect());
     setScene(scene);
+    // A crop, or undoing one, gives the canvas another size.
+    connect(canvas, &CanvasView::canvasDidChange, scene, [scene, canvas] {
+        if (scene->sceneRect() != canvas->boundingRect()) {
+            scene->setSceneRect(canvas->boundingRect());
+        }
+    });
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::NoFrame);
     setBackgroundBrush(QColor::fromRgbF(0.16f, 0.16f, 0.16f));

@@ -31,6 +31,9 @@ std::optional<CanvasKey> canvasKey(int qtKey) {
         return CanvasKey::down;
     case Qt::Key_Up:
         return CanvasKey::up;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return CanvasKey::returnKey;
     default:
         return std::nullopt;
     }
@@ -95,7 +98,10 @@ void CanvasView::applyStyleToSelection() {
     pushUndo();
     selection->color = style.color;
     selection->lineWidth = style.lineWidth;
-    if (selection->kind == Annotation::Kind::text) {
+    if (selection->kind == Annotation::Kind::stepNumber) {
+        selection->fontSize = style.fontSize;
+        fitStepNumber(*selection);
+    } else if (selection->kind == Annotation::Kind::text) {
         selection->fontSize = style.fontSize;
         fitTextHeight(*selection);
         if (textItem != nullptr && edited == selection) {
@@ -113,12 +119,14 @@ void CanvasView::fitTextHeight(Annotation& annotation) const {
     annotation.p2 = {r.maxX(), r.minY() + fittingHeight(annotation, scale)};
 }
 
-void CanvasView::pushUndo() { undoHistory.push(snapshotOf(annotations)); }
+CanvasStep CanvasView::currentStep() const { return {snapshotOf(annotations), base}; }
+
+void CanvasView::pushUndo() { undoHistory.push(currentStep()); }
 
 void CanvasView::undo() {
     commitTextEditing();
-    if (const auto snapshot = undoHistory.undo(snapshotOf(annotations))) {
-        restore(*snapshot);
+    if (const auto step = undoHistory.undo(currentStep())) {
+        restore(*step);
     } else {
         QApplication::beep();
     }
@@ -126,16 +134,20 @@ void CanvasView::undo() {
 
 void CanvasView::redo() {
     commitTextEditing();
-    if (const auto snapshot = undoHistory.redo(snapshotOf(annotations))) {
-        restore(*snapshot);
+    if (const auto step = undoHistory.redo(currentStep())) {
+        restore(*step);
     } else {
         QApplication::beep();
     }
 }
 
-void CanvasView::restore(const Snapshot& snapshot) {
+void CanvasView::restore(const CanvasStep& step) {
     // Restored annotations are new objects, so nothing may keep pointing at the old ones.
-    annotations = restored(snapshot);
+    annotations = restored(step.annotations);
+    if (step.image.cacheKey() != base.cacheKey()) {
+        replaceImage(step.image);
+    }
+    crop.reset();
     selection.reset();
     update();
     emit canvasSelectionDidChange();
@@ -175,8 +187,11 @@ bool CanvasView::keyDown(CanvasKey key, bool shift) {
         deleteSelection();
         return true;
     case CanvasKey::escape:
+        cancelCrop();
         select(nullptr);
         return true;
+    case CanvasKey::returnKey:
+        return cropToBox();
     case CanvasKey::left:
         nudgeSelection({-step, 0});
         return true;

@@ -2,6 +2,7 @@
 
 #include "editor/annotation.h"
 #include "editor/canvas_screen_cache.h"
+#include "editor/redaction_patches.h"
 #include "editor/undo_history.h"
 
 #include <QGraphicsObject>
@@ -24,7 +25,14 @@ struct CanvasPointerEvent {
 };
 
 // The keys the canvas acts on, by meaning.
-enum class CanvasKey { deleteBackward, deleteForward, escape, left, right, down, up, other };
+enum class CanvasKey { deleteBackward, deleteForward, escape, left, right, down, up, returnKey, other };
+
+// One undo step of the canvas: its annotations and the picture under them, which only a crop changes
+// (the picture is shared, not copied).
+struct CanvasStep {
+    Snapshot annotations;
+    QImage image;
+};
 
 // The canvas: one image and its annotations, edited with pointer and keys, with snapshot undo, in-place
 // text editing, screen drawing and export. Its item space is the image's pixels; the zoom belongs to
@@ -46,7 +54,11 @@ public:
         Rect startRect;
         double startFont;
     };
-    using DragMode = std::variant<std::monostate, Creating, Moving, Resizing>;
+    // Dragging out a crop box from `start`, with the select tool on no annotation.
+    struct Cropping {
+        Point start;
+    };
+    using DragMode = std::variant<std::monostate, Creating, Moving, Resizing, Cropping>;
 
     // A scale below 1 counts as 1.
     CanvasView(QImage image, double scale, QGraphicsItem* parent = nullptr);
@@ -76,10 +88,17 @@ public:
     void pushUndo();
     void undo();
     void redo();
-    const UndoHistory& history() const { return undoHistory; }
+    const UndoHistory<CanvasStep>& history() const { return undoHistory; }
 
     void deleteSelection();
     void clearAll();
+
+    // The crop box being dragged out or waiting for Return, in canvas space.
+    const std::optional<Rect>& cropBox() const { return crop; }
+    // Cuts the picture down to the crop box's whole pixels and moves the annotations with it, as one
+    // undo step; false (and nothing changes) without a crop box.
+    bool cropToBox();
+    void cancelCrop();
 
     // The magnification of the view showing the canvas (at least 0.05), or 1 when none shows it.
     double magnification() const;
@@ -126,11 +145,17 @@ private:
         double fontSize;
     };
 
-    void restore(const Snapshot& snapshot);
+    CanvasStep currentStep() const;
+    void restore(const CanvasStep& step);
+    // A new picture of another size: the view, the screen cache and the patches follow.
+    void replaceImage(QImage image);
     void nudgeSelection(Point step);
     void selectAt(Point point);
     void startCreating(Point point, Annotation::Kind kind);
     void startText(Point point);
+    void startStepNumber(Point point);
+    // Step numbers keep their middle and take the disc size of their font size.
+    void fitStepNumber(Annotation& annotation) const;
     void resizeSelection(const Resizing& resizing, Point point, bool shift);
     void fitTextHeight(Annotation& annotation) const;
     void textDidChange();
@@ -140,6 +165,7 @@ private:
                          const QRectF& visible) const;
     void drawSelectionChrome(QPainter& painter, const Annotation& annotation) const;
     void drawEditingOutline(QPainter& painter, const Annotation& annotation) const;
+    void drawCropBox(QPainter& painter, const Rect& box) const;
 
     QImage base;
     CanvasScreenCache screenCache;  // the same pixels and the annotations, as the screen last showed them
@@ -148,7 +174,9 @@ private:
     ToolKind currentTool = ToolKind::rectangle;
     Style style;
     DragMode drag;
-    UndoHistory undoHistory;
+    RedactionPatches redactions;
+    UndoHistory<CanvasStep> undoHistory;
+    std::optional<Rect> crop;
     AnnotationTextItem* textItem = nullptr;
     AnnotationPtr edited;
     bool editingIsNew = false;

@@ -18,26 +18,47 @@ using Snapshot = std::vector<Annotation>;
 Snapshot snapshotOf(const AnnotationList& annotations);
 AnnotationList restored(const Snapshot& snapshot);
 
-// Snapshot undo and redo: at most `limit` undo steps are kept; redo steps are unlimited.
+// Undo and redo of whole states (`Step`s): at most `limit` undo steps are kept; redo steps are unlimited.
+template <class Step>
 class UndoHistory {
 public:
     static constexpr std::size_t limit = 100;
 
     // A new step: the oldest falls out past the limit, and nothing can be redone any more.
-    void push(Snapshot snapshot);
+    void push(Step step) {
+        undoSteps.push_back(std::move(step));
+        if (undoSteps.size() > limit) {
+            undoSteps.pop_front();
+        }
+        redoSteps.clear();
+    }
     // Takes back the newest step without touching the redo steps.
-    void withdrawNewest();
+    void withdrawNewest() {
+        if (!undoSteps.empty()) {
+            undoSteps.pop_back();
+        }
+    }
     // The state to return to, with `current` kept for redo; none when there is nothing to undo.
-    std::optional<Snapshot> undo(Snapshot current);
+    std::optional<Step> undo(Step current) { return takeNewest(undoSteps, redoSteps, std::move(current)); }
     // The mirror of undo; `current` becomes an undo step without the limit or clearing anything.
-    std::optional<Snapshot> redo(Snapshot current);
+    std::optional<Step> redo(Step current) { return takeNewest(redoSteps, undoSteps, std::move(current)); }
 
-    const std::deque<Snapshot>& undoStack() const { return undoSteps; }
-    const std::deque<Snapshot>& redoStack() const { return redoSteps; }
+    const std::deque<Step>& undoStack() const { return undoSteps; }
+    const std::deque<Step>& redoStack() const { return redoSteps; }
 
 private:
-    std::deque<Snapshot> undoSteps;
-    std::deque<Snapshot> redoSteps;
+    static std::optional<Step> takeNewest(std::deque<Step>& from, std::deque<Step>& keepCurrentIn, Step current) {
+        if (from.empty()) {
+            return std::nullopt;
+        }
+        Step newest = std::move(from.back());
+        from.pop_back();
+        keepCurrentIn.push_back(std::move(current));
+        return newest;
+    }
+
+    std::deque<Step> undoSteps;
+    std::deque<Step> redoSteps;
 };
 
 }  // namespace quorvel

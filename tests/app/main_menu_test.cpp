@@ -48,7 +48,7 @@ public:
 const std::set<MenuAction> editorCommands = {
     MenuAction::saveDocument, MenuAction::saveDocumentAs, MenuAction::copyImage, MenuAction::clearAnnotations,
     MenuAction::selectTool,   MenuAction::undo,           MenuAction::redo,      MenuAction::zoomIn,
-    MenuAction::zoomOut,      MenuAction::zoomActual,     MenuAction::zoomToFit};
+    MenuAction::zoomOut,      MenuAction::zoomActual,     MenuAction::zoomToFit, MenuAction::cropToSelection};
 
 class MainMenuTest : public ::testing::Test {
 protected:
@@ -99,7 +99,8 @@ TEST_F(MainMenuTest, AWindowsMenuBarHoldsTheCommandsEveryWindowHasAndThoseItsCon
               QStringList({"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Copy Image to Clipboard",
                            "Delete All Annotations"}));
     EXPECT_EQ(itemTitles(menuTitled(*editorWindow, "Tools")),
-              QStringList({"Select", "Rectangle", "Ellipse", "Line", "Arrow", "Text"}));
+              QStringList({"Select", "Rectangle", "Ellipse", "Line", "Arrow", "Text", "Pixelate", "Blur", "Highlighter",
+                           "Step Number", "-", "Crop to Selection"}));
     EXPECT_EQ(itemTitles(menuTitled(*editorWindow, "View")),
               QStringList({"Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit"}));
     EXPECT_EQ(itemTitles(menuTitled(*editorWindow, "Help")), QStringList({"About Quorvel"}));

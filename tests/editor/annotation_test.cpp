@@ -19,10 +19,10 @@ void expectNear(Point actual, Point expected) {
 TEST(AnnotationTest, RawValuesAndToolKinds) {
     EXPECT_EQ(toolKindFromRaw(0), ToolKind::select);
     EXPECT_EQ(toolKindFromRaw(5), ToolKind::text);
-    EXPECT_EQ(toolKindFromRaw(6), std::nullopt);
+    EXPECT_EQ(toolKindFromRaw(10), std::nullopt);
     EXPECT_EQ(toolKindFromRaw(-1), std::nullopt);
     EXPECT_EQ(Annotation::kindFromRaw(4), Kind::text);
-    EXPECT_EQ(Annotation::kindFromRaw(5), std::nullopt);
+    EXPECT_EQ(Annotation::kindFromRaw(9), std::nullopt);
     EXPECT_EQ(kindForTool(ToolKind::select), std::nullopt);
     EXPECT_EQ(kindForTool(ToolKind::rectangle), Kind::rectangle);
     EXPECT_EQ(kindForTool(ToolKind::arrow), Kind::arrow);

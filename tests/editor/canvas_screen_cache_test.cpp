@@ -56,5 +56,23 @@ TEST_F(CanvasScreenCacheTest, TheSelectionStaysUnderAnnotationsDrawnAfterIt) {
     canvas->mouseUp({{240, 60}});
 }
 
+// A highlighter above the selection multiplies what lies below it on screen as in the export, even
+// though the annotations above the selection are otherwise kept as a layer of their own.
+TEST_F(CanvasScreenCacheTest, AHighlighterAboveTheSelectionTintsWhatLiesBelowIt) {
+    const AnnotationPtr below = box({20, 20}, {380, 280}, SystemColor::blue);
+    canvas->annotations.push_back(std::make_shared<Annotation>(
+        Annotation{Annotation::Kind::highlighter, {10, 100}, {300, 200}, SystemColor::yellow, 3, 24, ""}));
+    canvas->select(below);
+    // On the blue box's left edge, away from its handle: blue times yellow, 40 % of the way.
+    const QColor exported = canvas->renderedImage()->pixelColor(20, 120);
+    EXPECT_EQ(exported.red(), 0);
+    EXPECT_NEAR(exported.green(), 112, 1);
+    EXPECT_NEAR(exported.blue(), 153, 1);
+    const QColor shown = shownAt({20, 120});
+    EXPECT_NEAR(shown.red(), exported.red(), 2);
+    EXPECT_NEAR(shown.green(), exported.green(), 2);
+    EXPECT_NEAR(shown.blue(), exported.blue(), 2);
+}
+
 }  // namespace
 }  // namespace quorvel

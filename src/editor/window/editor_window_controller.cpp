@@ -112,6 +112,7 @@ bool EditorWindowController::respondsTo(MenuAction action) const {
     case MenuAction::zoomOut:
     case MenuAction::zoomActual:
     case MenuAction::zoomToFit:
+    case MenuAction::cropToSelection:
         return true;
     default:
         return false;
@@ -124,6 +125,9 @@ bool EditorWindowController::canPerform(MenuAction action) const {
     }
     if (action == MenuAction::redo) {
         return !canvasItem->history().redoStack().empty();
+    }
+    if (action == MenuAction::cropToSelection) {
+        return canvasItem->cropBox().has_value();
     }
     return true;
 }
@@ -163,6 +167,9 @@ void EditorWindowController::perform(MenuAction action, int tag) {
     case MenuAction::zoomToFit:
         zoomToFit();
         break;
+    case MenuAction::cropToSelection:
+        canvasItem->cropToBox();
+        break;
     default:
         break;
     }
@@ -201,17 +208,26 @@ void EditorWindowController::showFileInTitle(const QString& fileName) {
     setWindowTitle(QStringLiteral("Quorvel Editor — ") + fileName);
 }
 
-void EditorWindowController::markKept() { kept = snapshotOf(canvasItem->annotations); }
+void EditorWindowController::markKept() {
+    kept = snapshotOf(canvasItem->annotations);
+    keptPicture = canvasItem->baseImage().cacheKey();
+}
 
-bool EditorWindowController::hasUnsavedChanges() const { return snapshotOf(canvasItem->annotations) != kept; }
+bool EditorWindowController::hasUnsavedChanges() const {
+    return snapshotOf(canvasItem->annotations) != kept || canvasItem->baseImage().cacheKey() != keptPicture;
+}
 
 void EditorWindowController::updateControls() {
     const AnnotationPtr& selected = canvasItem->selected();
-    const bool textTool = canvasItem->tool() == ToolKind::text;
+    const ToolKind tool = canvasItem->tool();
+    const bool sizedByFont = tool == ToolKind::text || tool == ToolKind::stepNumber;
+    const auto selectedKind = selected ? std::optional(selected->kind) : std::nullopt;
     deleteBar->setEnabled(selected != nullptr);
     undoBar->setEnabled(!canvasItem->history().undoStack().empty());
-    fontMenu->setEnabled(textTool || (selected && selected->kind == Annotation::Kind::text));
-    widthMenu->setEnabled(!textTool);
+    fontMenu->setEnabled(sizedByFont || selectedKind == Annotation::Kind::text ||
+                         selectedKind == Annotation::Kind::stepNumber);
+    // Only the outlined shapes have a line width.
+    widthMenu->setEnabled(tool != ToolKind::text && tool < ToolKind::pixelate);
 }
 
 void EditorWindowController::toolChanged() {
@@ -246,13 +262,13 @@ void EditorWindowController::fontSizeChanged() {
 void EditorWindowController::undoAction() { canvasItem->undo(); }
 void EditorWindowController::deleteAction() { canvasItem->deleteSelection(); }
 
-// Keys arrive here after the canvas has passed them on: the digits 1 to 6 pick the tools in toolbar
-// order, unless a text is being typed or Ctrl (the menu's tool items) is held.
+// Keys arrive here after the canvas has passed them on: the digits 1 to 9, then 0, pick the tools in
+// toolbar order, unless a text is being typed or Ctrl (the menu's tool items) is held.
 void EditorWindowController::keyPressEvent(QKeyEvent* event) {
-    const int digit = event->key() - Qt::Key_1 + 1;
+    const int key = event->key();
     const bool typing = canvasItem->textView() != nullptr;
-    if (!typing && digit >= 1 && digit <= 6 && !event->modifiers().testFlag(Qt::ControlModifier)) {
-        selectTool(digit - 1);
+    if (!typing && key >= Qt::Key_0 && key <= Qt::Key_9 && !event->modifiers().testFlag(Qt::ControlModifier)) {
+        selectTool(key == Qt::Key_0 ? 9 : key - Qt::Key_1);
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -106,7 +106,7 @@ private:
     void buildStatusBar();
     void showZoom();
     void showFileInTitle(const QString& fileName);
-    // The annotations as they are now count as kept (copied or saved).
+    // The annotations and the picture as they are now count as kept (copied or saved).
     void markKept();
     // Asks about unsaved annotations before the window closes; false to keep it open.
     bool mayClose();
@@ -136,6 +136,7 @@ private:
     QLabel* zoomText = nullptr;
     std::optional<QString> suggested;
     Snapshot kept;
+    qint64 keptPicture = 0;  // the picture's cache key: a crop makes a new one
 };
 
 }  // namespace quorvel

@@ -26,12 +26,16 @@ struct ToolSymbol {
     const char* symbol;
 };
 
-constexpr std::array<ToolSymbol, 6> toolSymbols{{{ToolKind::select, "tool-select"},
-                                                  {ToolKind::rectangle, "tool-rectangle"},
-                                                  {ToolKind::ellipse, "tool-ellipse"},
-                                                  {ToolKind::line, "tool-line"},
-                                                  {ToolKind::arrow, "tool-arrow"},
-                                                  {ToolKind::text, "tool-text"}}};
+constexpr std::array<ToolSymbol, 10> toolSymbols{{{ToolKind::select, "tool-select"},
+                                                   {ToolKind::rectangle, "tool-rectangle"},
+                                                   {ToolKind::ellipse, "tool-ellipse"},
+                                                   {ToolKind::line, "tool-line"},
+                                                   {ToolKind::arrow, "tool-arrow"},
+                                                   {ToolKind::text, "tool-text"},
+                                                   {ToolKind::pixelate, "tool-pixelate"},
+                                                   {ToolKind::blur, "tool-blur"},
+                                                   {ToolKind::highlighter, "tool-highlighter"},
+                                                   {ToolKind::stepNumber, "tool-step-number"}}};
 
 QFrame* separator() {
     auto* line = new QFrame;
@@ -66,7 +70,8 @@ QWidget* EditorWindowController::buildToolPicker() {
         segment->setFocusPolicy(Qt::NoFocus);
         segment->setIcon(symbolIcon(QString::fromUtf8(entry.symbol), QSize(12, 12)));
         segment->setAccessibleName(description);
-        segment->setToolTip(QStringLiteral("%1  (%2)").arg(description).arg(raw + 1));
+        // The digit key that picks it: 1 to 9, then 0 for the tenth.
+        segment->setToolTip(QStringLiteral("%1  (%2)").arg(description).arg((raw + 1) % 10));
         tools->addButton(segment, raw);
         layout->addWidget(segment);
     }

@@ -19,6 +19,14 @@ inline const char* toolDescription(ToolKind tool) {
         return "Arrow";
     case ToolKind::text:
         return "Text";
+    case ToolKind::pixelate:
+        return "Pixelate";
+    case ToolKind::blur:
+        return "Blur";
+    case ToolKind::highlighter:
+        return "Highlighter";
+    case ToolKind::stepNumber:
+        return "Step Number";
     }
     return "";
 }

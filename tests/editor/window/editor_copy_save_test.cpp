@@ -202,8 +202,18 @@ TEST_F(EditorClosingTest, OnlyAnnotationsChangedSinceOpeningOrTheLastCopyOrSaveA
         std::function<void(EditorWindowController&)> before;
         bool asks;
     };
+    const auto crop = [](EditorWindowController& e) {
+        e.selectTool(static_cast<int>(ToolKind::select));
+        CanvasView* canvas = e.canvas();
+        canvas->mouseDown({{5, 5}});
+        canvas->mouseDragged({{30, 30}});
+        canvas->mouseUp({{30, 30}});
+        canvas->cropToBox();
+    };
     const Case cases[] = {
         {"untouched", [](EditorWindowController&) {}, false},
+        {"cropped", crop, true},
+        {"cropped and undone", [&](EditorWindowController& e) { crop(e); e.undo(); }, false},
         {"changed", drawRectangle, true},
         {"copied", [](EditorWindowController& e) { drawRectangle(e); e.copyImage(); }, false},
         {"saved to the Desktop", [](EditorWindowController& e) { drawRectangle(e); e.saveDocument(); }, false},

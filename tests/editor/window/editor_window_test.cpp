@@ -72,7 +72,8 @@ TEST_F(EditorWindowTest, BuildsTheToolbarInOrderWithItsTextsAndStartingStates) {
         toolTips << segment->toolTip();
     }
     EXPECT_EQ(toolTips, QStringList({"Select  (1)", "Rectangle  (2)", "Ellipse  (3)", "Line  (4)", "Arrow  (5)",
-                                     "Text  (6)"}));
+                                     "Text  (6)", "Pixelate  (7)", "Blur  (8)", "Highlighter  (9)",
+                                     "Step Number  (0)"}));
     EXPECT_EQ(editor->toolSegments()->checkedId(), static_cast<int>(ToolKind::rectangle));
     EXPECT_EQ(editor->colorWell()->color(), QColor(0xFF, 0x3B, 0x30));
     EXPECT_EQ(swatches(*editor).size(), 8);
@@ -137,7 +138,9 @@ TEST_F(EditorWindowTest, DigitsPickToolsUnlessATextIsBeingTyped) {
     QTest::keyClick(editor->scrollView(), Qt::Key_3);
     EXPECT_EQ(canvas->tool(), ToolKind::ellipse);
     QTest::keyClick(editor->scrollView(), Qt::Key_7);
-    EXPECT_EQ(canvas->tool(), ToolKind::ellipse);
+    EXPECT_EQ(canvas->tool(), ToolKind::pixelate);
+    QTest::keyClick(editor->scrollView(), Qt::Key_0);
+    EXPECT_EQ(canvas->tool(), ToolKind::stepNumber);
     QTest::keyClick(editor->scrollView(), Qt::Key_1, Qt::ControlModifier);  // the Tools menu's Select
     EXPECT_EQ(canvas->tool(), ToolKind::select);
 
@@ -148,9 +151,9 @@ TEST_F(EditorWindowTest, DigitsPickToolsUnlessATextIsBeingTyped) {
     EXPECT_EQ(canvas->tool(), ToolKind::text);
 }
 
-TEST_F(EditorWindowTest, ToolTagsOutsideTheSixToolsAreIgnored) {
+TEST_F(EditorWindowTest, ToolTagsOutsideTheToolsAreIgnored) {
     EditorWindowController* editor = openEditor();
-    for (const int tag : {7, -1, 6}) {
+    for (const int tag : {10, -1, 11}) {
         editor->selectTool(tag);
         EXPECT_EQ(editor->canvas()->tool(), ToolKind::rectangle);
         EXPECT_EQ(editor->toolSegments()->checkedId(), 1);
