@@ -7,6 +7,7 @@
 #include "capture/screen_capturer.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen_grab.h"
+#include "overlay_paint_watch.h"
 #include "qt_benchmarks.h"
 
 #include <QElapsedTimer>
@@ -68,36 +69,6 @@ void grabDisplay(benchmark::State& state, X11ScreenGrab::Method method, bool war
     state.counters["megapixels"] = area.width() * area.height() / 1e6;
 }
 
-// Notes when an overlay view has painted, for as long as it lives.
-class PaintWatch : public QObject {
-public:
-    PaintWatch() { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && dynamic_cast<OverlayView*>(watched) != nullptr) {
-            painted = true;
-        }
-        return false;
-    }
-};
-
-void pumpUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-}
-
-bool overlaysExposed(const CaptureController& controller) {
-    const SelectionOverlayController* overlay = controller.currentOverlay();
-    return overlay != nullptr && std::ranges::all_of(overlay->windows(), [](const OverlayWindow* window) {
-               return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
-           });
-}
-
 // Warm rounds find the windows and the shared memory of the round before; cold ones start without
 // them, as the first capture after start or after the program let them go.
 void requestToOverlayPainted(benchmark::State& state, bool warm) {
@@ -108,22 +79,13 @@ void requestToOverlayPainted(benchmark::State& state, bool warm) {
     CaptureController& controller = CaptureController::shared();
     PaintWatch watch;
     for (auto _ : state) {
-        watch.painted = false;
-        QElapsedTimer clock;
-        clock.start();
-        controller.startRegionCapture();
+        const QElapsedTimer clock = startTimedRegionCapture(controller, watch);
         pumpUntil([&] { return watch.painted && overlaysExposed(controller); });
         // The backing store is flushed in the same step as the paint or as the exposure, whichever
         // comes last; a round trip returns once the server has drawn what was flushed.
         waitForServer(connection);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        if (SelectionOverlayController* overlay = controller.currentOverlay()) {
-            overlay->keyView()->keyDown(OverlayView::escapeKeyCode);
-        }
-        pumpUntil([&] { return !controller.isBusy(); });
-        // What the application's event loop does between captures: the finished capture's objects go.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        cancelAndSettle(controller);
         if (!warm) {
             CaptureController::releaseSpareMemory();
         }

@@ -44,6 +44,28 @@ std::optional<QImage> capture(const ShareableDisplay& display, const ShareableCo
     return backend().screenshot(display, excluded, configuration);
 }
 
+// What the user can change so that the next capture works; there is no permission to reset from here.
+QString accessAdvice(CaptureRefusal refusal) {
+    switch (refusal) {
+    case CaptureRefusal::portalMissing:
+        return QStringLiteral(
+            "On this desktop it asks the screenshot portal for every capture, and no portal answered. Install "
+            "the package xdg-desktop-portal and the portal of your desktop (xdg-desktop-portal-gnome, "
+            "xdg-desktop-portal-kde or xdg-desktop-portal-wlr), log out and back in, then try again.");
+    case CaptureRefusal::portalRefused:
+        return QStringLiteral(
+            "The desktop refused its request for a screenshot. When the desktop asks whether applications may "
+            "take screenshots, choose Allow. If you chose Deny before, the desktop keeps that answer: allow "
+            "screenshots again in Settings \u203a Apps, or remove the stored answer with the command "
+            "\u201cflatpak permission-remove screenshot screenshot\u201d, then try again.");
+    case CaptureRefusal::noScreenAccess:
+        break;
+    }
+    return QStringLiteral(
+        "It reads the screen through X11, which this session does not give it (a Wayland session, for example). "
+        "Log out, choose an X11 session such as \u201cGNOME on Xorg\u201d on the login screen, then try again.");
+}
+
 }  // namespace
 
 CaptureBackend& backend() {
@@ -55,7 +77,7 @@ CaptureBackend& backend() {
 
 void setBackend(std::shared_ptr<CaptureBackend> replacement) { installed() = std::move(replacement); }
 
-void warmUp() { (void)backend().shareableContent(); }
+void warmUp() { backend().warmUp(); }
 
 void releaseSpareMemory() { backend().releaseSpareMemory(); }
 
@@ -101,12 +123,8 @@ void presentPermissionAlert() {
         presentTranslocationAlert();
         return;
     }
-    // Capture goes through X11; there is no permission to grant or reset, only a session to choose.
     ModalAlert::run({QStringLiteral("Screen Capture Not Available"),
-                     QStringLiteral("Quorvel can't capture the screen yet.\n\n"
-                                    "It reads the screen through X11, which this session does not give it (a Wayland "
-                                    "session, for example). Log out, choose an X11 session such as \u201cGNOME on "
-                                    "Xorg\u201d on the login screen, then try again."),
+                     QStringLiteral("Quorvel can't capture the screen yet.\n\n") + accessAdvice(backend().lastRefusal()),
                      {QStringLiteral("OK")}});
 }
 

@@ -44,6 +44,10 @@ struct ScreenDescription {
     QScreen* screen = nullptr;
 };
 
+// Why the last capture was refused, so that the user can be told what to change: no display server
+// that lets us read the screen, no screenshot portal on the session bus, or a portal that said no.
+enum class CaptureRefusal { noScreenAccess, portalMissing, portalRefused };
+
 // The windowing system's side of screen capture. A refused request (no access to the screen at all)
 // is a failed shareableContent().
 class CaptureBackend {
@@ -58,6 +62,9 @@ public:
     virtual std::vector<ScreenDescription> screens() = 0;
     // Lets go of what the backend keeps to make the next screenshot faster.
     virtual void releaseSpareMemory() {}
+    // Prepares for the first capture so that it does not pay for the setup.
+    virtual void warmUp() { (void)shareableContent(); }
+    virtual CaptureRefusal lastRefusal() const { return CaptureRefusal::noScreenAccess; }
 };
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "platform/platform_loader.h"
 
 #include "platform/null_backends.h"
+#include "platform/portal/portal_capture_backend.h"
 #include "platform/wayland/wlr_capture_backend.h"
 #include "platform/x11/x11_capture_backend.h"
 
@@ -36,6 +37,7 @@ bool offered(PlatformKind kind) {
     case PlatformKind::wlr:
         return WlrCaptureBackend::compositorOffersScreencopy();
     case PlatformKind::x11:
+    case PlatformKind::portal:
     case PlatformKind::none:
         return true;
     }
@@ -64,6 +66,9 @@ std::optional<PlatformKind> parseForced(std::string_view name) {
     if (name == "wlr") {
         return PlatformKind::wlr;
     }
+    if (name == "portal") {
+        return PlatformKind::portal;
+    }
     if (name == "null") {
         return PlatformKind::none;
     }
@@ -79,11 +84,12 @@ std::vector<PlatformKind> candidates(const SessionFacts& session) {
         return {PlatformKind::none};
     }
     if (isWaylandSession(session)) {
-        // GNOME and KDE keep screen copies to themselves.
+        // GNOME and KDE keep screen copies to themselves and hand out screenshots through the portal;
+        // when no portal answers either, its refusal tells the user what to install.
         if (mentions(session.currentDesktop, "GNOME") || mentions(session.currentDesktop, "KDE")) {
-            return {PlatformKind::none};
+            return {PlatformKind::portal};
         }
-        return {PlatformKind::wlr, PlatformKind::none};
+        return {PlatformKind::wlr, PlatformKind::portal};
     }
     if (session.sessionType == "x11" || !session.display.empty()) {
         return {PlatformKind::x11};
@@ -104,7 +110,7 @@ PlatformKind platform() {
     static const PlatformKind chosen = [] {
         const SessionFacts session = sessionFromEnvironment();
         if (!session.forced.empty() && !parseForced(session.forced)) {
-            std::fprintf(stderr, "quorvel: QUORVEL_PLATFORM=%s is none of x11, wlr, null; ignored\n",
+            std::fprintf(stderr, "quorvel: QUORVEL_PLATFORM=%s is none of x11, wlr, portal, null; ignored\n",
                          session.forced.c_str());
         }
         const std::vector<PlatformKind> tried = candidates(session);
@@ -123,6 +129,8 @@ std::unique_ptr<CaptureBackend> loadCaptureBackend() {
             return backend;
         }
         break;
+    case PlatformKind::portal:
+        return std::make_unique<PortalCaptureBackend>();
     case PlatformKind::none:
         break;
     }

@@ -12,11 +12,11 @@
 namespace quorvel {
 
 // The desktop backends the program can run on; `none` captures nothing and grabs no key.
-enum class PlatformKind { x11, wlr, none };
+enum class PlatformKind { x11, wlr, portal, none };
 
 // What the environment tells about the session the program was started in.
 struct SessionFacts {
-    // QUORVEL_PLATFORM: "x11", "wlr" or "null" forces that backend (tests do this).
+    // QUORVEL_PLATFORM: "x11", "wlr", "portal" or "null" forces that backend (tests do this).
     std::string forced;
     std::string waylandDisplay;
     std::string display;

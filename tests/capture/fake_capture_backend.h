@@ -25,10 +25,13 @@ public:
 
     std::vector<Display> displays;
     bool refuses = false;
+    CaptureRefusal refusal = CaptureRefusal::noScreenAccess;
     std::vector<int64_t> applications;
 
     std::vector<ScreenshotConfiguration> configurations;
     std::vector<std::vector<int64_t>> exclusions;
+
+    CaptureRefusal lastRefusal() const override { return refusal; }
 
     std::optional<ShareableContent> shareableContent() override {
         if (refuses) {

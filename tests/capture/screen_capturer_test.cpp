@@ -132,6 +132,18 @@ TEST_F(ScreenCapturerTest, PermissionAlertTextsAndButtons) {
     EXPECT_FALSE(shown[0].informative.contains("System Settings"));
     EXPECT_EQ(shown[0].buttons, QStringList({"OK"}));
 
+    // Through the screenshot portal: what to install when none answers, what to allow when it said no.
+    for (const auto& [refusal, advice] : {std::pair{CaptureRefusal::portalMissing, "Install the package xdg-desktop-portal"},
+                                          std::pair{CaptureRefusal::portalRefused, "choose Allow"}}) {
+        backend->refusal = refusal;
+        shown.clear();
+        ScreenCapturer::presentPermissionAlert();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].informative.startsWith("Quorvel can't capture the screen yet.\n\n"));
+        EXPECT_TRUE(shown[0].informative.contains(advice)) << shown[0].informative.toStdString();
+        EXPECT_FALSE(shown[0].informative.contains("X11"));
+    }
+
     ScreenCapturer::presentTranslocationAlert();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].message, "Move Quorvel to Applications");

@@ -10,6 +10,17 @@ quorvel=$1
 screen_tool=$2
 pointer_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wayland-e2e.XXXXXX")
+# QUORVEL_PLATFORM=portal: the same scenarios through the Screenshot portal, whose wlroots backend writes
+# every picture to this one file.
+through_portal=0
+portal_file=/tmp/out.png
+if [ "${QUORVEL_PLATFORM:-}" = portal ]; then
+  through_portal=1
+  if [ -e "$portal_file" ] && [ ! -O "$portal_file" ]; then
+    echo "wayland capture: $portal_file belongs to another user, so the portal cannot write it here; skipped" >&2
+    exit 77
+  fi
+fi
 pids=()
 
 finish() {
@@ -63,15 +74,22 @@ def nodes(node):
 print(sum(1 for n in nodes(json.load(sys.stdin))
           if n.get("pid") == int(sys.argv[1]) and n.get("fullscreen_mode") and n.get("visible")))' "$app_pid"
 }
-# Both overlays are up and have drawn: every output shows something else than its picture. Until its
-# first frame a window takes no pointer events.
+# Both overlays are up and have drawn: the dimmed picture covers most of every output. Until its first
+# frame a window takes no pointer events; the pointer, which the frames hold, alone is not an overlay.
 output_covered() {
   local got mismatches
   grim -o "$1" "$work/shown.png" && read -r got mismatches _ < <("$screen_tool" compare "$work/shown.png" "$2" 0) &&
-    [ "$mismatches" -gt 0 ]
+    [ "$mismatches" -gt $(( 1920 * 1080 / 2 )) ]
+}
+# Headless sway may leave an output's first overlay frame unshown until something on that output changes;
+# the pointer, moved onto a corner of it, is that change.
+output_drawn() {
+  output_covered "$1" "$2" && return
+  point move "$3" "$4"
+  false
 }
 overlays_shown() {
-  [ "$(overlay_count)" = 2 ] && output_covered HEADLESS-1 0 && output_covered HEADLESS-2 1920
+  [ "$(overlay_count)" = 2 ] && output_drawn HEADLESS-1 0 1900 1060 && output_drawn HEADLESS-2 1920 2870 530
 }
 overlays_gone() { [ "$(overlay_count)" = 0 ]; }
 
@@ -129,7 +147,14 @@ pids+=($app_pid)
 wait_for "the overlay on both outputs" overlays_shown
 drag 101 203 437 389
 copy_from_menu_to "$work/left.png" 101 203
-expect_picture "$work/left.png" 101 203 336x186
+if [ "$through_portal" = 1 ]; then
+  # The portal's one picture of the layout is at the largest scale: the compositor scaled this output's
+  # part up, so the region has twice the pixels, and not the picture's own.
+  read -r size _ < <("$screen_tool" compare "$work/left.png" 0 0)
+  [ "$size" = 672x372 ] || fail "the region through the portal measures $size, not 672x372"
+else
+  expect_picture "$work/left.png" 101 203 336x186
+fi
 
 step "a region on the scale-2 output by the command handed to the running Quorvel: twice the pixels"
 hand_over --capture region
@@ -141,10 +166,17 @@ expect_picture "$work/right.png" $(( 1920 + 200 )) 100 600x400
 
 step "the display under the pointer"
 # A Wayland client learns where the pointer is only over its own windows: the last click, on the menu,
-# was on the right output, at 146,18 of its 960x540 points.
+# was on the right output at 146,68 of its 960x540 points. Without a window of ours to hang on, the menu
+# comes up as a window of its own, which takes the keys: Ctrl+C copies.
 hand_over --capture screen
-copy_from_menu_to "$work/screen.png" 1920 0
-expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 2 * 146 )) $(( 2 * 18 ))
+wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
+copied_by_key() {
+  clipboard_holds_new_png "$work/screen.png" && return
+  wtype -s 150 -M ctrl -k c -m ctrl
+  false
+}
+wait_for "a new PNG on the clipboard" copied_by_key
+expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 2 * 146 )) $(( 2 * 68 ))
 
 step "Escape cancels the overlay on every output; the URL still starts a region capture"
 hand_over quorvel://take-screenshot
@@ -154,4 +186,8 @@ point move 960 540
 wtype -s 150 -k Escape
 wait_for "the overlays to go" overlays_gone
 kill -0 "$app_pid" || fail "Quorvel ended"
+if [ "$through_portal" = 1 ]; then
+  [ ! -e "$portal_file" ] || fail "the portal's $portal_file is still there"
+  [ -z "$(ls -A "$(xdg-user-dir PICTURES)")" ] || fail "the portal left files in the Pictures folder"
+fi
 echo "wayland capture: all scenarios passed"

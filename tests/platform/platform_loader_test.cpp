@@ -16,17 +16,18 @@ TEST(PlatformLoaderTest, TheSessionDecidesWhichBackendsAreTried) {
     const Case cases[] = {
         {"X11 session", {"", "", ":0", "x11", "XFCE", "xcb"}, {PlatformKind::x11}},
         {"a display without a session type", {"", "", ":0", "", "", "xcb"}, {PlatformKind::x11}},
-        {"sway", {"", "wayland-1", "", "wayland", "sway", "wayland"}, {PlatformKind::wlr, PlatformKind::none}},
+        {"sway", {"", "wayland-1", "", "wayland", "sway", "wayland"}, {PlatformKind::wlr, PlatformKind::portal}},
         // Qt through XWayland still lives in a Wayland session, whose X server sees only X clients.
-        {"XWayland", {"", "wayland-0", ":1", "wayland", "Hyprland", "xcb"}, {PlatformKind::wlr, PlatformKind::none}},
+        {"XWayland", {"", "wayland-0", ":1", "wayland", "Hyprland", "xcb"}, {PlatformKind::wlr, PlatformKind::portal}},
         {"Wayland socket, no session type", {"", "wayland-0", ":1", "", "", "xcb"},
-         {PlatformKind::wlr, PlatformKind::none}},
-        {"GNOME", {"", "wayland-0", ":0", "wayland", "ubuntu:GNOME", "wayland"}, {PlatformKind::none}},
-        {"KDE", {"", "wayland-0", ":0", "wayland", "KDE", "wayland"}, {PlatformKind::none}},
+         {PlatformKind::wlr, PlatformKind::portal}},
+        {"GNOME", {"", "wayland-0", ":0", "wayland", "ubuntu:GNOME", "wayland"}, {PlatformKind::portal}},
+        {"KDE", {"", "wayland-0", ":0", "wayland", "KDE", "wayland"}, {PlatformKind::portal}},
         {"Qt offscreen", {"", "wayland-0", ":0", "wayland", "sway", "offscreen"}, {PlatformKind::none}},
         {"nothing at all", {}, {PlatformKind::none}},
         {"forced wlr", {"wlr", "", ":0", "x11", "", "offscreen"}, {PlatformKind::wlr}},
         {"forced x11", {"x11", "wayland-0", "", "wayland", "sway", "wayland"}, {PlatformKind::x11}},
+        {"forced portal", {"portal", "wayland-0", "", "wayland", "sway", "wayland"}, {PlatformKind::portal}},
         {"forced null", {"null", "", ":0", "x11", "", "xcb"}, {PlatformKind::none}},
         {"an unknown name is not obeyed", {"mir", "", ":0", "x11", "", "xcb"}, {PlatformKind::x11}},
     };

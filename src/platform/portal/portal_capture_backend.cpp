@@ -1,0 +1,137 @@
+#include "platform/portal/portal_capture_backend.h"
+
+#include "platform/own_windows_hidden.h"
+#include "platform/portal/screenshot_portal_request.h"
+#include "platform/screen_numbers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+QRect layoutOf(const std::vector<ScreenDescription>& screens) {
+    QRect bounds;
+    for (const ScreenDescription& screen : screens) {
+        if (screen.screen != nullptr) {
+            bounds = bounds.united(screen.screen->geometry());
+        }
+    }
+    return bounds;
+}
+
+}  // namespace
+
+PortalCaptureBackend::PortalCaptureBackend(QDBusConnection bus, std::chrono::milliseconds giveUpAfter)
+    : bus(std::move(bus)), giveUpAfter(giveUpAfter) {}
+
+void PortalCaptureBackend::warmUp() { (void)screenshotPortalRunning(bus); }
+
+std::optional<ShareableContent> PortalCaptureBackend::shareableContent() {
+    layout = QImage();
+    const std::vector<ScreenDescription> described = ScreenNumbers::describeScreens();
+    const QRect bounds = layoutOf(described);
+    ScreenshotPortalAnswer answer;
+    {
+        // The portal cannot leave our windows out; they leave the screen while it takes the picture.
+        OwnWindowsHidden hidden;
+        answer = requestPortalScreenshot(bus, giveUpAfter);
+    }
+    if (answer.status != ScreenshotPortalAnswer::Status::taken) {
+        refusal = answer.status == ScreenshotPortalAnswer::Status::refused ? CaptureRefusal::portalRefused
+                                                                           : CaptureRefusal::portalMissing;
+        return std::nullopt;
+    }
+    const QUrl url(answer.uri);
+    if (!url.isLocalFile()) {
+        refusal = CaptureRefusal::portalRefused;
+        return std::nullopt;
+    }
+    const QString path = url.toLocalFile();
+    QImageReader reader(path);
+    layout = reader.read();
+    // Only the file the portal has just named, and only where screenshots are put, is ours to delete.
+    if (liesIn(path, disposableFolders())) {
+        QFile::remove(path);
+    }
+    if (layout.isNull() || bounds.isEmpty()) {
+        layout = QImage();
+        refusal = CaptureRefusal::portalRefused;
+        return std::nullopt;
+    }
+    layoutBounds = bounds;
+    layoutScale = static_cast<double>(layout.width()) / bounds.width();
+
+    ShareableContent content;
+    for (const ScreenDescription& screen : described) {
+        content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
+    }
+    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
+    return content;
+}
+
+std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const std::vector<int64_t>&,
+                                                       const ScreenshotConfiguration&) {
+    if (layout.isNull()) {
+        return std::nullopt;
+    }
+    const std::vector<ScreenDescription> described = ScreenNumbers::describeScreens();
+    const auto screen = std::ranges::find(described, display.displayID, &ScreenDescription::number);
+    if (screen == described.end() || screen->screen == nullptr) {
+        return std::nullopt;
+    }
+    // The screen's logical rectangle within the layout, at the picture's pixels per point.
+    const QRect logical = screen->screen->geometry().translated(-layoutBounds.topLeft());
+    const auto pixels = [&](int value) { return static_cast<int>(std::lround(value * layoutScale)); };
+    const int left = pixels(logical.left());
+    const int top = pixels(logical.top());
+    const QRect piece = QRect(left, top, pixels(logical.left() + logical.width()) - left,
+                              pixels(logical.top() + logical.height()) - top)
+                            .intersected(layout.rect());
+    if (piece.isEmpty()) {
+        return std::nullopt;
+    }
+    // One screen is the whole picture: shared, not copied.
+    return piece == layout.rect() ? layout : layout.copy(piece);
+}
+
+std::vector<ScreenDescription> PortalCaptureBackend::screens() {
+    std::vector<ScreenDescription> described = ScreenNumbers::describeScreens();
+    if (!layout.isNull()) {
+        for (ScreenDescription& screen : described) {
+            screen.scale = layoutScale;
+        }
+    }
+    return described;
+}
+
+void PortalCaptureBackend::releaseSpareMemory() { layout = QImage(); }
+
+QStringList PortalCaptureBackend::disposableFolders() {
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
+    folders << QDir::tempPath() << QStringLiteral("/tmp");
+    return folders;
+}
+
+bool PortalCaptureBackend::liesIn(const QString& path, const QStringList& folders) {
+    const QFileInfo file(path);
+    if (!file.isAbsolute() || !file.exists()) {
+        return false;
+    }
+    const QString folder = file.absoluteDir().canonicalPath();
+    return std::ranges::any_of(folders, [&](const QString& candidate) {
+        const QString root = QDir(candidate).canonicalPath();
+        return !root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
+    });
+}
+
+}  // namespace quorvel

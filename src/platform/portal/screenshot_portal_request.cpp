@@ -1,0 +1,136 @@
+#include "platform/portal/screenshot_portal_request.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <atomic>
+
+namespace quorvel {
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+QString nextHandleToken() {
+    static std::atomic<unsigned> counter{0};
+    return QStringLiteral("quorvel_%1").arg(++counter);
+}
+
+// Where the portal will put the request: the sender's unique name without its colon, dots as
+// underscores, then the token.
+QString requestPathFor(const QDBusConnection& bus, const QString& token) {
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+}  // namespace
+
+// Receives the Request's Response signal; QtDBus delivers signals only to slots.
+class PortalResponse : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalResponse(QEventLoop& loop) : loop(loop) {}
+
+    bool answered = false;
+    uint response = 2;
+    QVariantMap results;
+
+public slots:
+    void receive(uint code, const QVariantMap& values) {
+        answered = true;
+        response = code;
+        results = values;
+        loop.quit();
+    }
+
+private:
+    QEventLoop& loop;
+};
+
+bool screenshotPortalRunning(QDBusConnection bus) {
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(portalService);
+    if (registered.isValid() && registered.value()) {
+        return true;
+    }
+    // A portal that the bus starts on demand counts too.
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(portalService);
+}
+
+ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono::milliseconds giveUpAfter) {
+    if (!bus.isConnected()) {
+        return {};
+    }
+    QEventLoop loop;
+    PortalResponse response(loop);
+    const QString token = nextHandleToken();
+    QString requestPath = requestPathFor(bus, token);
+    const auto subscribe = [&](const QString& path) {
+        return bus.connect(portalService, path, requestInterface, QStringLiteral("Response"), &response,
+                           SLOT(receive(uint, QVariantMap)));
+    };
+    if (!subscribe(requestPath)) {
+        return {};
+    }
+
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, screenshotInterface,
+                                                       QStringLiteral("Screenshot"));
+    call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
+                                     {QStringLiteral("interactive"), false},
+                                     {QStringLiteral("modal"), false}};
+    bool unavailable = false;
+    QDBusPendingCallWatcher pending(bus.asyncCall(call));
+    QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, [&] {
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            unavailable = true;
+            loop.quit();
+            return;
+        }
+        const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        // Portals older than handle tokens choose the path themselves.
+        if (!handle.isEmpty() && handle != requestPath) {
+            bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), &response,
+                           SLOT(receive(uint, QVariantMap)));
+            requestPath = handle;
+            subscribe(requestPath);
+        }
+    });
+    // A portal that goes away mid-request never answers.
+    QDBusServiceWatcher vanished(portalService, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&vanished, &QDBusServiceWatcher::serviceUnregistered, &loop, [&] {
+        unavailable = true;
+        loop.quit();
+    });
+    // The desktop may ask the user first; past this the request counts as refused.
+    QTimer::singleShot(giveUpAfter, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), &response,
+                   SLOT(receive(uint, QVariantMap)));
+
+    if (response.answered) {
+        const QString uri = response.results.value(QStringLiteral("uri")).toString();
+        if (response.response == 0 && !uri.isEmpty()) {
+            return {ScreenshotPortalAnswer::Status::taken, uri};
+        }
+        return {ScreenshotPortalAnswer::Status::refused, {}};
+    }
+    return {unavailable ? ScreenshotPortalAnswer::Status::unavailable : ScreenshotPortalAnswer::Status::refused, {}};
+}
+
+}  // namespace quorvel
+
+#include "screenshot_portal_request.moc"

@@ -1,0 +1,143 @@
+#include "platform/portal/portal_capture_backend.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+
+// A Screenshot portal on the test's own bus: it answers each request on the path its caller's token
+// names, as the real portal does, with a picture written where `folder` says, or with a refusal.
+class FakeScreenshotPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+public:
+    QString folder;
+    QSize pictureSize;
+    uint response = 0;
+    QString writtenFile;
+    QVariantMap lastOptions;
+
+public slots:
+    QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
+        lastOptions = options;
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        QVariantMap results;
+        if (response == 0) {
+            QImage picture(pictureSize, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            writtenFile = folder + QStringLiteral("/Screenshot.png");
+            picture.save(writtenFile);
+            results.insert(QStringLiteral("uri"), QUrl::fromLocalFile(writtenFile).toString());
+        }
+        // The answer comes after the call has returned, as the portal's does.
+        QTimer::singleShot(0, this, [=, this] {
+            QDBusMessage signal =
+                QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            signal << response << results;
+            QDBusConnection(QStringLiteral("fake portal")).send(signal);
+        });
+        return QDBusObjectPath(path);
+    }
+};
+
+namespace {
+
+class PortalCaptureBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            GTEST_SKIP() << "no D-Bus session bus";
+        }
+        portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake portal"));
+        ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                             QDBusConnection::ExportAllSlots));
+    }
+    void TearDown() override {
+        portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    }
+    void startPortal() { ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))); }
+
+    FakeScreenshotPortal portal;
+    QDBusConnection portalBus{QString()};
+    PortalCaptureBackend backend{QDBusConnection::sessionBus(), std::chrono::seconds(20)};
+};
+
+TEST_F(PortalCaptureBackendTest, ThePictureIsCutAtItsOwnScaleAndItsFileDeletedOnlyWhereScreenshotsGo) {
+    startPortal();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize twice = screen->geometry().size() * 2;
+    // The temporary folder is one where screenshots go; the test's working folder is not.
+    QTemporaryDir elsewhere(QDir::currentPath() + QStringLiteral("/portal-XXXXXX"));
+    struct Case {
+        QString folder;
+        bool deleted;
+    };
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures + QStringLiteral("/Screenshots")));
+    for (const Case& c : {Case{QDir::tempPath(), true}, Case{pictures + QStringLiteral("/Screenshots"), true},
+                          Case{elsewhere.path(), false}}) {
+        portal.folder = c.folder;
+        portal.pictureSize = twice;
+        const auto content = backend.shareableContent();
+        ASSERT_TRUE(content) << c.folder.toStdString();
+        EXPECT_EQ(portal.lastOptions.value(QStringLiteral("interactive")), QVariant(false));
+        ASSERT_EQ(content->displays.size(), QGuiApplication::screens().size());
+        const auto image = backend.screenshot(content->displays[0], {}, {});
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), twice);
+        EXPECT_EQ(backend.screens()[0].scale, 2.0);
+        EXPECT_EQ(QFile::exists(portal.writtenFile), !c.deleted) << c.folder.toStdString();
+    }
+}
+
+TEST_F(PortalCaptureBackendTest, RefusalsAndAMissingPortalAreToldApart) {
+    // Without a bus (an installed portal would be started on demand on the test's own).
+    PortalCaptureBackend withoutBus(QDBusConnection(QStringLiteral("no such connection")));
+    EXPECT_FALSE(withoutBus.shareableContent());
+    EXPECT_EQ(withoutBus.lastRefusal(), CaptureRefusal::portalMissing);
+    startPortal();
+    for (const uint response : {1u, 2u}) {
+        portal.response = response;
+        EXPECT_FALSE(backend.shareableContent());
+        EXPECT_EQ(backend.lastRefusal(), CaptureRefusal::portalRefused);
+    }
+}
+
+TEST(PortalDisposableFilesTest, OnlyFilesInsideTheFoldersCount) {
+    QTemporaryDir root;
+    const QString inside = root.path() + QStringLiteral("/pictures");
+    ASSERT_TRUE(QDir().mkpath(inside + QStringLiteral("/deeper")));
+    ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/pictures-not")));
+    for (const QString& name : {QStringLiteral("/pictures/a.png"), QStringLiteral("/pictures/deeper/b.png"),
+                                QStringLiteral("/pictures-not/c.png")}) {
+        QFile(root.path() + name).open(QIODevice::WriteOnly);
+    }
+    const QStringList folders{inside};
+    EXPECT_TRUE(PortalCaptureBackend::liesIn(root.path() + QStringLiteral("/pictures/a.png"), folders));
+    EXPECT_TRUE(PortalCaptureBackend::liesIn(root.path() + QStringLiteral("/pictures/deeper/b.png"), folders));
+    EXPECT_FALSE(PortalCaptureBackend::liesIn(root.path() + QStringLiteral("/pictures-not/c.png"), folders));
+    EXPECT_FALSE(PortalCaptureBackend::liesIn(root.path() + QStringLiteral("/pictures/missing.png"), folders));
+    EXPECT_FALSE(PortalCaptureBackend::liesIn(QStringLiteral("pictures/a.png"), folders));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+#include "portal_capture_backend_test.moc"
