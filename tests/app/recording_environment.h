@@ -107,8 +107,12 @@ public:
         return !refused.contains(keyCode);
     }
     void setPressHandler(std::function<void(std::uint32_t)> handler) override { press = std::move(handler); }
+    void setAnswerHandler(std::function<void(const DesktopShortcutAnswer&)> handler) override {
+        answer = std::move(handler);
+    }
 
     std::function<void(std::uint32_t)> press;
+    std::function<void(const DesktopShortcutAnswer&)> answer;
 
 private:
     std::vector<std::string>& log;
