@@ -127,7 +127,10 @@ TEST_F(GlobalShortcutsPortalTest, ARefusalIsReportedAndAPortalWithoutTheInterfac
     auto manager = registeredManager();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, patienceMs));
     EXPECT_EQ(answers, std::vector<DesktopShortcutAnswer>{std::nullopt});
+    // The session's Close must reach this fake: once the name is free, a call to it would start the
+    // real portal where one is installed.
     manager.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls().last().toObject()["method"] == "Close"; }, patienceMs));
     fake.kill();
     fake.waitForFinished();
     ASSERT_TRUE(QTest::qWaitFor([] { return !registered(); }, patienceMs));
