@@ -46,7 +46,7 @@ void AppDelegate::addShortcutRow(QMenu& menu) {
         if (environment.gnomeShortcutsAdded()) {
             information(gnomeShortcutsAdded);
         } else {
-            command(QStringLiteral("Add Shortcuts to GNOME Keyboard Settings…"), [this] { addGnomeShortcuts(); });
+            command(QStringLiteral("Add Shortcuts to GNOME Keyboard Settings"), [this] { addGnomeShortcuts(); });
         }
         break;
     case HotKeyRoute::compositorConfig:

@@ -187,7 +187,7 @@ TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
     const Case cases[] = {
         {HotKeyRoute::x11Grabs, "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4", {}},
         {HotKeyRoute::globalShortcutsPortal, "Shortcuts: waiting for the desktop to confirm them", {}},
-        {HotKeyRoute::gnomeCustomShortcuts, "Add Shortcuts to GNOME Keyboard Settings…", {"addGnomeShortcuts"}},
+        {HotKeyRoute::gnomeCustomShortcuts, "Add Shortcuts to GNOME Keyboard Settings", {"addGnomeShortcuts"}},
         {HotKeyRoute::compositorConfig, "Shortcuts: Lines for Your Compositor's Configuration…", {"shortcutLines"}},
         {HotKeyRoute::none, "Shortcuts: none in this session", {}},
     };
