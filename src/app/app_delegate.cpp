@@ -27,9 +27,11 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     ResponderChain::setApplicationDelegate(this);
     // The status menu's shortcut row reads whether Print Screen could be had, so the keys come first.
     keys.onHotKey = [this](HotKeyID id) { hotKeyPressed(id); };
+    keys.onDesktopAnswer = [this](const DesktopShortcutAnswer& answer) { showDesktopAnswer(answer); };
     keys.registerAll();
     setupStatusItem();
     offerFinderMenuSetupIfNeeded();
+    offerGnomeShortcutsIfNeeded();
     if (ScreenCapturer::isTranslocated(environment.executablePath())) {
         QTimer::singleShot(0, this, [this] { environment.presentTranslocationAlert(); });
     } else {
@@ -76,20 +78,36 @@ LaunchArguments AppDelegate::handleArguments(const std::vector<std::string>& arg
     return read;
 }
 
+void AppDelegate::offerOnce(const char* settingKey, std::function<void()> offer) {
+    QSettings& settings = environment.settings();
+    if (settings.value(settingKey, false).toBool()) {
+        return;
+    }
+    // Written before asking, so that the offer is made once whatever becomes of it.
+    settings.setValue(settingKey, true);
+    settings.sync();
+    QTimer::singleShot(0, this, std::move(offer));
+}
+
 void AppDelegate::offerFinderMenuSetupIfNeeded() {
     if (environment.finderExtensionEnabled()) {
         return;
     }
-    QSettings& settings = environment.settings();
-    if (settings.value(didOfferFinderMenuKey, false).toBool()) {
-        return;
-    }
-    // Written before asking, so that the offer is made once whatever becomes of it.
-    settings.setValue(didOfferFinderMenuKey, true);
-    settings.sync();
-    QTimer::singleShot(0, this, [this] {
+    offerOnce(didOfferFinderMenuKey, [this] {
         if (environment.askToEnableFinderMenu()) {
             environment.showFinderManagement();
+        }
+    });
+}
+
+// GNOME lets no program take keys for itself; its own custom shortcuts can run the capture command.
+void AppDelegate::offerGnomeShortcutsIfNeeded() {
+    if (environment.hotKeyRoute() != HotKeyRoute::gnomeCustomShortcuts || environment.gnomeShortcutsAdded()) {
+        return;
+    }
+    offerOnce(didOfferGnomeShortcutsKey, [this] {
+        if (environment.askToAddGnomeShortcuts()) {
+            addGnomeShortcuts();
         }
     });
 }

@@ -7,10 +7,12 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -20,6 +22,7 @@ class AppEnvironment;
 
 inline constexpr char didOfferFinderMenuKey[] = "didOfferFinderRightClickMenu";
 inline constexpr char captureDelayKey[] = "captureDelaySeconds";
+inline constexpr char didOfferGnomeShortcutsKey[] = "didOfferGnomeKeyboardShortcuts";
 
 // The application mode: turns the process into a tray utility at launch, answers requests from outside
 // (URLs, opened files, later starts of the program) and the status menu's rows, and ends the main
@@ -50,6 +53,8 @@ public:
     void openImage();
     void openDateShift();
     void manageFinderMenu();
+    // On GNOME: adds the capture shortcuts to the user's custom keyboard shortcuts.
+    void addGnomeShortcuts();
     void quit();
 
     bool respondsTo(MenuAction action) const override;
@@ -60,7 +65,12 @@ public:
 
 private:
     void setupStatusItem();
+    void addShortcutRow(QMenu& menu);
+    void showDesktopAnswer(const DesktopShortcutAnswer& answer);
+    // Queues `offer` unless the setting says it was made before, and records that it now was.
+    void offerOnce(const char* settingKey, std::function<void()> offer);
     void offerFinderMenuSetupIfNeeded();
+    void offerGnomeShortcutsIfNeeded();
     // "--open" and path arguments; returns what was read, URLs included.
     LaunchArguments handleArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory);
     void importAndShow(const std::vector<std::string>& paths);
@@ -73,6 +83,8 @@ private:
     HotKeyManager keys;
     std::unique_ptr<QMenu> statusMenu;
     std::unique_ptr<QSystemTrayIcon> item;
+    // Rewritten when the desktop answers or the shortcuts are added.
+    QAction* shortcutRow = nullptr;
 };
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSettings>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ QIcon statusIcon() {
     icon.setIsMask(true);
     return icon;
 }
+
+const QString gnomeShortcutsAdded =
+    QStringLiteral("Shortcut: Print Screen  ·  Ctrl+Shift+Super+4 (GNOME keyboard shortcuts)");
 
 // The delays a delayed capture offers, the first one being what it waits until the user picks another.
 constexpr std::array captureDelayChoices{3, 5, 10};
@@ -58,6 +62,71 @@ void AppDelegate::addDelayedCaptureRows(QMenu& menu) {
     retitle(chosen);
 }
 
+// The shortcut row says what the session's route for hot keys gives. Rows that only inform are disabled.
+void AppDelegate::addShortcutRow(QMenu& menu) {
+    const auto information = [&](const QString& text) {
+        shortcutRow = menu.addAction(text);
+        shortcutRow->setEnabled(false);
+    };
+    const auto command = [&](const QString& text, auto action) {
+        shortcutRow = menu.addAction(text);
+        QObject::connect(shortcutRow, &QAction::triggered, this, action);
+    };
+    switch (environment.hotKeyRoute()) {
+    case HotKeyRoute::x11Grabs:
+        information(keys.printScreenAvailable()
+                        ? QStringLiteral("Shortcut: Print Screen  ·  Ctrl+Shift+Super+4")
+                        : QStringLiteral("Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app"));
+        break;
+    case HotKeyRoute::globalShortcutsPortal:
+        information(QStringLiteral("Shortcuts: waiting for the desktop to confirm them"));
+        break;
+    case HotKeyRoute::gnomeCustomShortcuts:
+        if (environment.gnomeShortcutsAdded()) {
+            information(gnomeShortcutsAdded);
+        } else {
+            command(QStringLiteral("Add Shortcuts to GNOME Keyboard Settings"), [this] { addGnomeShortcuts(); });
+        }
+        break;
+    case HotKeyRoute::compositorConfig:
+        command(QStringLiteral("Shortcuts: Lines for Your Compositor's Configuration…"),
+                [this] { environment.showShortcutLines(); });
+        break;
+    case HotKeyRoute::none:
+        information(QStringLiteral("Shortcuts: none in this session"));
+        break;
+    }
+}
+
+// The desktop names the keys it settled on, which the user may have changed in its dialog.
+void AppDelegate::showDesktopAnswer(const DesktopShortcutAnswer& answer) {
+    if (shortcutRow == nullptr) {
+        return;
+    }
+    if (!answer) {
+        shortcutRow->setText(QStringLiteral("Shortcuts: not allowed by the desktop"));
+        return;
+    }
+    QStringList triggers;
+    for (const HotKeyID id : {HotKeyID::regionCapture, HotKeyID::regionCaptureAlt}) {
+        const auto found = answer->find(static_cast<std::uint32_t>(id));
+        if (found != answer->end() && !found->second.empty()) {
+            triggers.push_back(QString::fromStdString(found->second));
+        }
+    }
+    shortcutRow->setText(triggers.isEmpty() ? QStringLiteral("Shortcuts: none assigned in the desktop's settings")
+                                            : QStringLiteral("Shortcut: ") + triggers.join(QStringLiteral("  ·  ")));
+}
+
+void AppDelegate::addGnomeShortcuts() {
+    if (!environment.addGnomeShortcuts() || shortcutRow == nullptr) {
+        return;
+    }
+    shortcutRow->setText(gnomeShortcutsAdded);
+    shortcutRow->disconnect(this);
+    shortcutRow->setEnabled(false);
+}
+
 void AppDelegate::setupStatusItem() {
     item = std::make_unique<QSystemTrayIcon>(statusIcon());
     item->setToolTip(QStringLiteral("Quorvel"));
@@ -83,12 +152,9 @@ void AppDelegate::setupStatusItem() {
     }
     add(QStringLiteral("Manage File Manager Menus…"), &AppDelegate::manageFinderMenu);
     menu.addSeparator();
-    const QString shortcut = keys.printScreenAvailable()
-                                 ? QStringLiteral("Shortcut: Print Screen  ·  Ctrl+Shift+Super+4")
-                                 : QStringLiteral("Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app");
-    menu.addAction(shortcut)->setEnabled(false);
-    // No row for a screen-recording permission: an X11 session has none, and this build captures
-    // only through X11.
+    addShortcutRow(menu);
+    // No row for a screen-recording permission: X11 has none, and a desktop whose screenshot portal
+    // has one asks for it itself.
     menu.addSeparator();
     add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform_loader.h"
+
 #include <QImage>
 #include <QString>
 
@@ -51,6 +53,17 @@ public:
     // Brings the application forward and asks whether to turn on the file-manager menu; true for
     // "Open File Manager Menus".
     virtual bool askToEnableFinderMenu() = 0;
+
+    // How global hot keys reach the program in this session.
+    virtual HotKeyRoute hotKeyRoute() = 0;
+    // On GNOME: whether the capture shortcuts are among the user's custom keyboard shortcuts.
+    virtual bool gnomeShortcutsAdded() = 0;
+    // Brings the application forward and asks whether to add them; true for "Add Shortcuts".
+    virtual bool askToAddGnomeShortcuts() = 0;
+    // Adds them; false once the user has been told why that failed.
+    virtual bool addGnomeShortcuts() = 0;
+    // Shows the lines to add to the compositor's configuration, ready to copy.
+    virtual void showShortcutLines() = 0;
 
     virtual QString executablePath() = 0;
     virtual bool pathExists(const std::string& path) = 0;

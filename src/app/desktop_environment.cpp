@@ -2,6 +2,7 @@
 
 #include "app/application_windows.h"
 #include "app/main_menu_builder.h"
+#include "app/shortcut_lines_dialog.h"
 #include "capture/capture_countdown.h"
 #include "capture/controller/capture_controller.h"
 #include "capture/modal_alert.h"
@@ -12,6 +13,8 @@
 #include "finder_extension/finder_integration_dialog.h"
 #include "finder_extension/runtime_folder.h"
 #include "finder_extension/selection_file.h"
+#include "platform/capture_shortcuts.h"
+#include "platform/gnome/gnome_custom_shortcuts.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -83,6 +86,36 @@ bool DesktopEnvironment::askToEnableFinderMenu() {
          ModalAlert::Icon::question});
     return chosen == 0;
 }
+
+HotKeyRoute DesktopEnvironment::hotKeyRoute() { return PlatformLoader::hotKeyRoute(); }
+
+bool DesktopEnvironment::gnomeShortcutsAdded() {
+    return GnomeCustomShortcuts().missing(gnomeCaptureShortcuts(thisProgramWord())).empty();
+}
+
+bool DesktopEnvironment::askToAddGnomeShortcuts() {
+    const int chosen = ModalAlert::run(
+        {QStringLiteral("Add Quorvel's keyboard shortcuts to GNOME"),
+         QStringLiteral("GNOME lets no program take keys for itself. Quorvel can add three custom keyboard shortcuts "
+                        "to GNOME's settings: Print Screen and Ctrl+Shift+Super+4 capture a region, "
+                        "Ctrl+Shift+Super+3 the display under the pointer. Your own shortcuts stay as they are. "
+                        "While GNOME's screenshot tool keeps Print Screen, free it under Settings › Keyboard › "
+                        "Keyboard Shortcuts › Screenshots."),
+         {QStringLiteral("Add Shortcuts"), QStringLiteral("Later")},
+         ModalAlert::Icon::question});
+    return chosen == 0;
+}
+
+bool DesktopEnvironment::addGnomeShortcuts() {
+    const std::optional<std::string> failure = GnomeCustomShortcuts().add(gnomeCaptureShortcuts(thisProgramWord()));
+    if (failure) {
+        ModalAlert::run({QStringLiteral("The keyboard shortcuts could not be added"), QString::fromStdString(*failure),
+                         {QStringLiteral("OK")}});
+    }
+    return !failure;
+}
+
+void DesktopEnvironment::showShortcutLines() { ShortcutLinesDialog::showForThisSession(); }
 
 QString DesktopEnvironment::executablePath() { return QCoreApplication::applicationFilePath(); }
 

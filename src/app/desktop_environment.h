@@ -28,6 +28,11 @@ public:
     bool finderExtensionEnabled() override;
     void showFinderManagement() override;
     bool askToEnableFinderMenu() override;
+    HotKeyRoute hotKeyRoute() override;
+    bool gnomeShortcutsAdded() override;
+    bool askToAddGnomeShortcuts() override;
+    bool addGnomeShortcuts() override;
+    void showShortcutLines() override;
     QString executablePath() override;
     bool pathExists(const std::string& path) override;
     QSettings& settings() override { return userSettings; }

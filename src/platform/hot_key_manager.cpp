@@ -6,11 +6,17 @@ namespace quorvel {
 
 HotKeyManager::HotKeyManager(std::unique_ptr<HotKeyGrabber> grabber) : grabber(std::move(grabber)) {
     this->grabber->setPressHandler([this](std::uint32_t identifier) { pressed(identifier); });
+    this->grabber->setAnswerHandler([this](const DesktopShortcutAnswer& answer) {
+        if (onDesktopAnswer) {
+            onDesktopAnswer(answer);
+        }
+    });
 }
 
 HotKeyManager::~HotKeyManager() {
     grabber.reset();
     onHotKey = nullptr;
+    onDesktopAnswer = nullptr;
 }
 
 void HotKeyManager::registerAll() {
@@ -19,6 +25,7 @@ void HotKeyManager::registerAll() {
     printScreen = registerHotKey(HotKeyCode::print, 0, HotKeyID::regionCapture);
     registerHotKey(HotKeyCode::digit4, control | shift | command, HotKeyID::regionCaptureAlt);
     registerHotKey(HotKeyCode::digit3, control | shift | command, HotKeyID::fullScreenCapture);
+    grabber->grabsRequested();
 }
 
 bool HotKeyManager::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id) {

@@ -24,9 +24,12 @@ public:
     ~HotKeyManager();
 
     std::function<void(HotKeyID)> onHotKey;
+    // Where the desktop binds the shortcuts itself: its answer, once the user has confirmed them.
+    std::function<void(const DesktopShortcutAnswer&)> onDesktopAnswer;
 
     // Registers F13, Print and the two combinations, in that order; whether Print was accepted is kept
-    // in printScreenAvailable(). Registrations are not retried.
+    // in printScreenAvailable(). Registrations are not retried. A desktop that binds the set itself is
+    // asked once all four were named.
     void registerAll();
     // False when the desktop refused the combination (another application holds it).
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id);

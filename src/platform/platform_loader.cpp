@@ -1,6 +1,7 @@
 #include "platform/platform_loader.h"
 
 #include "platform/null_backends.h"
+#include "platform/portal/global_shortcuts_portal.h"
 #include "platform/portal/portal_capture_backend.h"
 #include "platform/wayland/wlr_capture_backend.h"
 #include "platform/x11/x11_capture_backend.h"
@@ -53,6 +54,10 @@ SessionFacts sessionFromEnvironment() {
         session.qtPlatform = QGuiApplication::platformName().toStdString();
     }
     return session;
+}
+
+bool mentionsDesktop(std::string_view desktops, std::string_view name) {
+    return mentions(std::string(desktops), name);
 }
 
 bool isWaylandSession(const SessionFacts& session) {
@@ -137,11 +142,47 @@ std::unique_ptr<CaptureBackend> loadCaptureBackend() {
     return std::make_unique<NullCaptureBackend>();
 }
 
-std::unique_ptr<HotKeyGrabber> loadHotKeyGrabber() {
-    if (platform() == PlatformKind::x11) {
-        return makeX11HotKeyGrabber();
+std::vector<HotKeyRoute> hotKeyRoutes(const SessionFacts& session) {
+    const std::optional<PlatformKind> forced = parseForced(session.forced);
+    if (forced == PlatformKind::x11) {
+        return {HotKeyRoute::x11Grabs};
     }
-    return std::make_unique<NullHotKeyGrabber>();
+    if (forced == PlatformKind::none || session.qtPlatform == "offscreen" || session.qtPlatform == "minimal") {
+        return {HotKeyRoute::none};
+    }
+    if (isWaylandSession(session)) {
+        // An X11 grab there fires only while an XWayland window has the focus.
+        return {HotKeyRoute::globalShortcutsPortal, mentions(session.currentDesktop, "GNOME")
+                                                        ? HotKeyRoute::gnomeCustomShortcuts
+                                                        : HotKeyRoute::compositorConfig};
+    }
+    if (session.sessionType == "x11" || !session.display.empty()) {
+        return {HotKeyRoute::x11Grabs};
+    }
+    return {HotKeyRoute::none};
+}
+
+HotKeyRoute hotKeyRoute() {
+    static const HotKeyRoute chosen = [] {
+        const std::vector<HotKeyRoute> tried = hotKeyRoutes(sessionFromEnvironment());
+        const auto found = std::find_if(tried.begin(), tried.end() - 1, [](HotKeyRoute route) {
+            return route != HotKeyRoute::globalShortcutsPortal || GlobalShortcutsPortal::isOffered();
+        });
+        return *found;
+    }();
+    return chosen;
+}
+
+std::unique_ptr<HotKeyGrabber> loadHotKeyGrabber() {
+    switch (hotKeyRoute()) {
+    case HotKeyRoute::x11Grabs:
+        return makeX11HotKeyGrabber();
+    case HotKeyRoute::globalShortcutsPortal:
+        return std::make_unique<GlobalShortcutsPortal>();
+    default:
+        // Elsewhere the desktop runs the capture command itself.
+        return std::make_unique<NullHotKeyGrabber>();
+    }
 }
 
 }  // namespace quorvel::PlatformLoader

@@ -14,6 +14,11 @@ namespace quorvel {
 // The desktop backends the program can run on; `none` captures nothing and grabs no key.
 enum class PlatformKind { x11, wlr, portal, none };
 
+// How global hot keys reach the program: keys it grabs itself, shortcuts the desktop binds through its
+// portal, GNOME's custom keyboard shortcuts running its capture command, lines the user adds to the
+// compositor's configuration, or nothing.
+enum class HotKeyRoute { x11Grabs, globalShortcutsPortal, gnomeCustomShortcuts, compositorConfig, none };
+
 // What the environment tells about the session the program was started in.
 struct SessionFacts {
     // QUORVEL_PLATFORM: "x11", "wlr", "portal" or "null" forces that backend (tests do this).
@@ -29,6 +34,9 @@ struct SessionFacts {
 namespace PlatformLoader {
 
 SessionFacts sessionFromEnvironment();
+
+// Whether the colon-separated XDG_CURRENT_DESKTOP list `desktops` names `name`.
+bool mentionsDesktop(std::string_view desktops, std::string_view name);
 
 // A session with a Wayland compositor, even when Qt runs through XWayland.
 bool isWaylandSession(const SessionFacts& session);
@@ -47,6 +55,11 @@ void useNativeQtPlatform();
 PlatformKind platform();
 
 std::unique_ptr<CaptureBackend> loadCaptureBackend();
+// The hot-key routes worth trying, best first; the last one is taken when none before it is offered.
+std::vector<HotKeyRoute> hotKeyRoutes(const SessionFacts& session);
+// The route of this process, chosen on the first call, then kept.
+HotKeyRoute hotKeyRoute();
+
 std::unique_ptr<HotKeyGrabber> loadHotKeyGrabber();
 
 }  // namespace PlatformLoader

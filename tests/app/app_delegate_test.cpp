@@ -181,6 +181,73 @@ TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
     }
 }
 
+TEST_F(AppDelegateTest, GnomeShortcutsAreOfferedOnceOnGnomeAndOnlyWhileTheyAreMissing) {
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    env.route = HotKeyRoute::gnomeCustomShortcuts;
+    env.gnomeAdded = true;
+    EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
+    EXPECT_FALSE(env.settingsFile.contains(didOfferGnomeShortcutsKey));
+
+    env.gnomeAdded = false;
+    env.chooseAddShortcuts = true;
+    EXPECT_EQ(launchAndSettle().second, (Log{"gnomeOffer", "addGnomeShortcuts", "warmUp"}));
+    EXPECT_TRUE(env.settingsFile.value(didOfferGnomeShortcutsKey).toBool());
+    // Added after the menu was built: its row says so now.
+    const QAction* row = delegate->statusItem()->contextMenu()->actions()[12];
+    EXPECT_EQ(row->text(), "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4 (GNOME keyboard shortcuts)");
+    EXPECT_FALSE(row->isEnabled());
+
+    env.gnomeAdded = false;
+    EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
+}
+
+TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
+    struct Case {
+        HotKeyRoute route;
+        QString text;
+        // What choosing the row does; empty for a row that only informs.
+        Log chosen;
+    };
+    const Case cases[] = {
+        {HotKeyRoute::x11Grabs, "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4", {}},
+        {HotKeyRoute::globalShortcutsPortal, "Shortcuts: waiting for the desktop to confirm them", {}},
+        {HotKeyRoute::gnomeCustomShortcuts, "Add Shortcuts to GNOME Keyboard Settings", {"addGnomeShortcuts"}},
+        {HotKeyRoute::compositorConfig, "Shortcuts: Lines for Your Compositor's Configuration…", {"shortcutLines"}},
+        {HotKeyRoute::none, "Shortcuts: none in this session", {}},
+    };
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    env.settingsFile.setValue(didOfferGnomeShortcutsKey, true);
+    for (const Case& c : cases) {
+        env.route = c.route;
+        env.gnomeAdded = false;
+        delegate = launch();
+        QAction* row = delegate->statusItem()->contextMenu()->actions()[12];
+        EXPECT_EQ(row->text(), c.text);
+        EXPECT_EQ(row->isEnabled(), !c.chosen.empty()) << row->text().toStdString();
+        env.log.clear();
+        row->trigger();
+        EXPECT_EQ(env.log, c.chosen) << row->text().toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
+    env.route = HotKeyRoute::globalShortcutsPortal;
+    delegate = launch();
+    const QAction* row = delegate->statusItem()->contextMenu()->actions()[12];
+    const std::pair<DesktopShortcutAnswer, QString> answers[] = {
+        {std::map<std::uint32_t, std::string>{{1, "Print"}, {2, "Meta+Ctrl+Shift+4"}, {3, "Meta+Ctrl+Shift+3"}},
+         "Shortcut: Print  ·  Meta+Ctrl+Shift+4"},
+        {std::map<std::uint32_t, std::string>{{1, ""}, {2, "Meta+F4"}}, "Shortcut: Meta+F4"},
+        {std::map<std::uint32_t, std::string>{{1, ""}, {3, "Meta+3"}}, "Shortcuts: none assigned in the desktop's settings"},
+        {std::nullopt, "Shortcuts: not allowed by the desktop"},
+    };
+    for (const auto& [answer, text] : answers) {
+        grabbers->answer(answer);
+        EXPECT_EQ(row->text(), text);
+        EXPECT_FALSE(row->isEnabled());
+    }
+}
+
 TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     env.chosenImage = env.scratch.filePath("missing.png");
     delegate = launch();

@@ -25,6 +25,9 @@ public:
     bool extensionEnabled = false;
     bool chooseOpenExtensions = false;
     bool windowVisible = false;
+    HotKeyRoute route = HotKeyRoute::x11Grabs;
+    bool gnomeAdded = false;
+    bool chooseAddShortcuts = false;
     QString executable = "/usr/bin/quorvel";
     std::set<std::string> existing;
     std::map<std::string, std::vector<std::string>> selections;
@@ -82,6 +85,18 @@ public:
         log.push_back("finderOffer");
         return chooseOpenExtensions;
     }
+    HotKeyRoute hotKeyRoute() override { return route; }
+    bool gnomeShortcutsAdded() override { return gnomeAdded; }
+    bool askToAddGnomeShortcuts() override {
+        log.push_back("gnomeOffer");
+        return chooseAddShortcuts;
+    }
+    bool addGnomeShortcuts() override {
+        log.push_back("addGnomeShortcuts");
+        gnomeAdded = true;
+        return true;
+    }
+    void showShortcutLines() override { log.push_back("shortcutLines"); }
     QString executablePath() override { return executable; }
     bool pathExists(const std::string& path) override { return existing.contains(path); }
     QSettings& settings() override { return settingsFile; }
@@ -98,8 +113,12 @@ public:
         return !refused.contains(keyCode);
     }
     void setPressHandler(std::function<void(std::uint32_t)> handler) override { press = std::move(handler); }
+    void setAnswerHandler(std::function<void(const DesktopShortcutAnswer&)> handler) override {
+        answer = std::move(handler);
+    }
 
     std::function<void(std::uint32_t)> press;
+    std::function<void(const DesktopShortcutAnswer&)> answer;
 
 private:
     std::vector<std::string>& log;

@@ -36,5 +36,30 @@ TEST(PlatformLoaderTest, TheSessionDecidesWhichBackendsAreTried) {
     }
 }
 
+TEST(PlatformLoaderTest, TheSessionDecidesHowHotKeysArrive) {
+    using Routes = std::vector<HotKeyRoute>;
+    const Routes kde = {HotKeyRoute::globalShortcutsPortal, HotKeyRoute::compositorConfig};
+    struct Case {
+        const char* what;
+        SessionFacts session;
+        Routes expected;
+    };
+    const Case cases[] = {
+        {"X11 session", {"", "", ":0", "x11", "GNOME", "xcb"}, {HotKeyRoute::x11Grabs}},
+        // The portal where it has the interface; otherwise GNOME's own shortcuts or the compositor's file.
+        {"GNOME", {"", "wayland-0", ":0", "wayland", "ubuntu:GNOME", "wayland"},
+         {HotKeyRoute::globalShortcutsPortal, HotKeyRoute::gnomeCustomShortcuts}},
+        {"KDE", {"", "wayland-0", ":0", "wayland", "KDE", "wayland"}, kde},
+        {"sway through XWayland", {"", "wayland-1", ":1", "wayland", "sway", "xcb"}, kde},
+        {"Qt offscreen", {"", "", ":0", "x11", "", "offscreen"}, {HotKeyRoute::none}},
+        {"nothing at all", {}, {HotKeyRoute::none}},
+        {"forced x11", {"x11", "wayland-0", "", "wayland", "sway", "wayland"}, {HotKeyRoute::x11Grabs}},
+        {"forced null", {"null", "", ":0", "x11", "", "xcb"}, {HotKeyRoute::none}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlatformLoader::hotKeyRoutes(c.session), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -1,0 +1,211 @@
+#include "platform/portal/global_shortcuts_portal.h"
+
+#include "platform/capture_shortcuts.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace quorvel {
+
+// One shortcut as the portal passes them, a(sa{sv}): its name and its properties.
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace quorvel
+
+Q_DECLARE_METATYPE(quorvel::PortalShortcut)
+
+namespace quorvel {
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const char* const responseSignal = "Response";
+
+// Handle tokens become object path elements: letters, digits and underscores only.
+QString newToken() { return QStringLiteral("quorvel_%1").arg(QRandomGenerator::global()->generate()); }
+
+const CaptureShortcut* shortcutFor(std::uint32_t identifier) {
+    const auto found = std::find_if(captureShortcuts.begin(), captureShortcuts.end(), [&](const CaptureShortcut& s) {
+        return static_cast<std::uint32_t>(s.id) == identifier;
+    });
+    return found == captureShortcuts.end() ? nullptr : &*found;
+}
+
+const CaptureShortcut* shortcutNamed(const QString& name) {
+    const auto found = std::find_if(captureShortcuts.begin(), captureShortcuts.end(),
+                                    [&](const CaptureShortcut& s) { return name == QLatin1String(s.name); });
+    return found == captureShortcuts.end() ? nullptr : &*found;
+}
+
+QList<PortalShortcut> portalShortcuts(const std::vector<std::uint32_t>& identifiers) {
+    QList<PortalShortcut> shortcuts;
+    for (const std::uint32_t identifier : identifiers) {
+        const CaptureShortcut& shortcut = *shortcutFor(identifier);
+        shortcuts.push_back({QString::fromLatin1(shortcut.name),
+                             {{QStringLiteral("description"), QString::fromLatin1(shortcut.description)},
+                              {QStringLiteral("preferred_trigger"),
+                               QString::fromStdString(keyText(shortcut, KeySyntax::portal))}}});
+    }
+    return shortcuts;
+}
+
+// The session handle arrives as a string, as the interface has it, or as an object path.
+QString pathIn(const QVariant& value) {
+    return value.userType() == qMetaTypeId<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path() : value.toString();
+}
+
+}  // namespace
+
+GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus) : bus(std::move(bus)) {
+    // Slots are matched to signals by their parameters' registered types.
+    qRegisterMetaType<QDBusObjectPath>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+}
+
+GlobalShortcutsPortal::~GlobalShortcutsPortal() {
+    if (!session.isEmpty()) {
+        bus.send(QDBusMessage::createMethodCall(service, session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                QStringLiteral("Close")));
+    }
+}
+
+bool GlobalShortcutsPortal::isOffered(QDBusConnection bus) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get.setArguments({interface, QStringLiteral("version")});
+    // The portal starts on demand; a desktop without one answers at once.
+    constexpr int patienceMs = 5000;
+    return bus.call(get, QDBus::Block, patienceMs).type() == QDBusMessage::ReplyMessage;
+}
+
+bool GlobalShortcutsPortal::grab(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t identifier) {
+    const CaptureShortcut* shortcut = shortcutFor(identifier);
+    // The portal takes one trigger per shortcut: F13, the Print Screen key's Mac form, has no place.
+    if (shortcut == nullptr || shortcut->keyCode != keyCode || shortcut->modifiers != modifiers ||
+        std::find(taken.begin(), taken.end(), identifier) != taken.end()) {
+        return false;
+    }
+    taken.push_back(identifier);
+    return true;
+}
+
+void GlobalShortcutsPortal::setPressHandler(std::function<void(std::uint32_t)> handler) { onPress = std::move(handler); }
+
+void GlobalShortcutsPortal::setAnswerHandler(std::function<void(const DesktopShortcutAnswer&)> handler) {
+    onAnswer = std::move(handler);
+}
+
+void GlobalShortcutsPortal::grabsRequested() {
+    if (taken.empty() || !session.isEmpty() || !pendingRequest.isEmpty()) {
+        return;
+    }
+    bus.connect(service, desktopPath, interface, QStringLiteral("Activated"), this,
+                SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    // KDE Plasma 5.27 registers only the shortcuts named here, whatever BindShortcuts is given later.
+    const QVariantMap options{{QStringLiteral("handle_token"), newToken()},
+                              {QStringLiteral("session_handle_token"), newToken()},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(portalShortcuts(taken))}};
+    request(QStringLiteral("CreateSession"), {options}, options.value(QStringLiteral("handle_token")).toString(),
+            SLOT(sessionCreated(uint, QVariantMap)));
+}
+
+QString GlobalShortcutsPortal::requestPath(const QString& token) const {
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+void GlobalShortcutsPortal::request(const QString& method, const QVariantList& arguments, const QString& token,
+                                    const char* slot) {
+    // Subscribed before the call, so that an answer given at once is not missed.
+    pendingRequest = requestPath(token);
+    bus.connect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this, slot);
+    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, interface, method);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, slot](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError()) {
+            bus.disconnect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this, slot);
+            pendingRequest.clear();
+            answer(std::nullopt);
+        }
+    });
+}
+
+void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& results) {
+    bus.disconnect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this,
+                   SLOT(sessionCreated(uint, QVariantMap)));
+    pendingRequest.clear();
+    session = pathIn(results.value(QStringLiteral("session_handle")));
+    if (response != 0 || session.isEmpty()) {
+        answer(std::nullopt);
+        return;
+    }
+    const QString token = newToken();
+    request(QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(portalShortcuts(taken)), QString(),
+             QVariantMap{{QStringLiteral("handle_token"), token}}},
+            token, SLOT(shortcutsBound(uint, QVariantMap)));
+}
+
+void GlobalShortcutsPortal::shortcutsBound(uint response, const QVariantMap& results) {
+    bus.disconnect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this,
+                   SLOT(shortcutsBound(uint, QVariantMap)));
+    pendingRequest.clear();
+    if (response != 0) {
+        answer(std::nullopt);
+        return;
+    }
+    std::map<std::uint32_t, std::string> bound;
+    const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
+    for (const PortalShortcut& shortcut : shortcuts) {
+        if (const CaptureShortcut* ours = shortcutNamed(shortcut.id)) {
+            bound[static_cast<std::uint32_t>(ours->id)] =
+                shortcut.properties.value(QStringLiteral("trigger_description")).toString().toStdString();
+        }
+    }
+    answer(bound);
+}
+
+void GlobalShortcutsPortal::activated(const QDBusObjectPath& from, const QString& shortcutId, qulonglong,
+                                      const QVariantMap&) {
+    const CaptureShortcut* shortcut = shortcutNamed(shortcutId);
+    if (from.path() != session || shortcut == nullptr || !onPress) {
+        return;
+    }
+    onPress(static_cast<std::uint32_t>(shortcut->id));
+}
+
+void GlobalShortcutsPortal::answer(const DesktopShortcutAnswer& result) {
+    if (onAnswer) {
+        onAnswer(result);
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/hot_key_grabber.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace quorvel {
+
+// Hot keys bound by the desktop through the GlobalShortcuts portal (KDE Plasma's, for one): one session
+// holding the three capture shortcuts, each with the key the program uses elsewhere as its preferred
+// trigger. The desktop asks the user to confirm them and may give them other keys; its answer and every
+// activation arrive as D-Bus signals on the main thread.
+class GlobalShortcutsPortal final : public QObject, public HotKeyGrabber {
+    Q_OBJECT
+
+public:
+    explicit GlobalShortcutsPortal(QDBusConnection bus = QDBusConnection::sessionBus());
+    // Closes the session, which releases the shortcuts.
+    ~GlobalShortcutsPortal() override;
+
+    // Whether the session bus has a desktop portal that implements the interface.
+    static bool isOffered(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    // Takes the combinations of the three capture shortcuts, one key each; any other is refused.
+    bool grab(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t identifier) override;
+    void setPressHandler(std::function<void(std::uint32_t identifier)> handler) override;
+    // Creates the session and binds what was taken.
+    void grabsRequested() override;
+    void setAnswerHandler(std::function<void(const DesktopShortcutAnswer&)> handler) override;
+
+private slots:
+    void sessionCreated(uint response, const QVariantMap& results);
+    void shortcutsBound(uint response, const QVariantMap& results);
+    void activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
+                   const QVariantMap& options);
+
+private:
+    // Calls `method` once the Response of the request named by `token` is subscribed to `slot`; a call
+    // that fails is a refusal.
+    void request(const QString& method, const QVariantList& arguments, const QString& token, const char* slot);
+    QString requestPath(const QString& token) const;
+    void answer(const DesktopShortcutAnswer& result);
+
+    QDBusConnection bus;
+    std::vector<std::uint32_t> taken;
+    QString session;
+    QString pendingRequest;
+    std::function<void(std::uint32_t)> onPress;
+    std::function<void(const DesktopShortcutAnswer&)> onAnswer;
+};
+
+}  // namespace quorvel
