@@ -109,6 +109,21 @@ TEST_F(UndoDateChangeTest, ChangeToGivenDatesIsUndoneFromTheDatesItExpectedToLea
     EXPECT_EQ(statDates(file).modified, oldModified);
 }
 
+// The command records what it sets, so a photo's file dates come back exactly.
+TEST_F(UndoDateChangeTest, FileDatesSetToTheDateTakenComeBackToTheNanosecond) {
+    const std::string photo = folder / "photo.jpg";
+    ASSERT_TRUE(makeImage(photo));
+    writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2019:05:04 12:30:00"}});
+    ASSERT_TRUE(setDates(photo, oldModified, oldAccessed));
+    ASSERT_EQ(ShiftDatesCommand::run({"--set-dates-to-embedded", "--modified", "--accessed", photo}, out, err), 0)
+        << err.str();
+    ASSERT_NE(statDates(photo).modified, oldModified);
+
+    EXPECT_EQ(undo(), UndoDateChangeCommand::allPutBack) << err.str();
+    EXPECT_EQ(statDates(photo).modified, oldModified);
+    EXPECT_EQ(statDates(photo).accessed, oldAccessed);
+}
+
 TEST_F(UndoDateChangeTest, EmbeddedDatesShiftBackThroughExifToolAndAFailedUndoCanBeTriedAgain) {
     const auto exiftool = DateShiftEngine::resolvedExiftoolPath();
     if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
