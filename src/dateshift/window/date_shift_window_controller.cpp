@@ -166,6 +166,12 @@ void DateShiftWindowController::applyOffset() {
         notRecorded = services_.journal.write(describeOffsetChange(paths, offset, targets));
         if (!notRecorded) result = applyInBatches(paths, offset, targets, exiftool, progress);
     });
+    reportChange(notRecorded, result);
+}
+
+void DateShiftWindowController::reportChange(const std::optional<std::string>& notRecorded,
+                                             const DateShiftApplyResult& result) {
+    const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
     if (notRecorded) {
         services_.dialogs->inform(window_, alertMessage, text(DateShiftTexts::journalNotWritten(*notRecorded)));
         return;
@@ -247,14 +253,7 @@ void DateShiftWindowController::setDatesToEmbedded() {
         notRecorded = services_.journal.write(describeSetToEmbeddedChange(plan));
         if (!notRecorded) result = DateShiftEngine::setToEmbedded(plan, progress);
     });
-    if (notRecorded) {
-        services_.dialogs->inform(window_, alertMessage, text(DateShiftTexts::journalNotWritten(*notRecorded)));
-        return;
-    }
-    undoButton_->show();
-    refresh();
-    setStatus(DateShiftTexts::done(result));
-    if (const auto alert = DateShiftTexts::applyAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
+    reportChange(notRecorded, result);
 }
 
 bool DateShiftWindowController::refresh(bool cancellable) {

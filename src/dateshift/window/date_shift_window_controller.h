@@ -94,6 +94,9 @@ private:
     // Reads every listed file's dates again for the table. Where the reading may be cancelled and
     // is, the table stays as it was and the answer is false.
     bool refresh(bool cancellable = false);
+    // After Apply or Set File Dates: the alert when the change could not be recorded for undo, and so
+    // was not made; otherwise the table read again, the summary and the failed files.
+    void reportChange(const std::optional<std::string>& notRecorded, const DateShiftApplyResult& result);
     void updateStatus();
     // Enables "Date created" only while some listed file's file system can set creation dates.
     void updateCreatedBox();

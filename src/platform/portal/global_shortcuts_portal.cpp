@@ -1,12 +1,12 @@
 #include "platform/portal/global_shortcuts_portal.h"
 
 #include "platform/capture_shortcuts.h"
+#include "platform/portal/portal_request_names.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -39,14 +39,9 @@ Q_DECLARE_METATYPE(quorvel::PortalShortcut)
 namespace quorvel {
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const char* const responseSignal = "Response";
 
-// Handle tokens become object path elements: letters, digits and underscores only.
-QString newToken() { return QStringLiteral("quorvel_%1").arg(QRandomGenerator::global()->generate()); }
 
 const CaptureShortcut* shortcutFor(std::uint32_t identifier) {
     const auto found = std::find_if(captureShortcuts.begin(), captureShortcuts.end(), [&](const CaptureShortcut& s) {
@@ -89,13 +84,13 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus) : bus(std::mov
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal() {
     if (!session.isEmpty()) {
-        bus.send(QDBusMessage::createMethodCall(service, session, QStringLiteral("org.freedesktop.portal.Session"),
+        bus.send(QDBusMessage::createMethodCall(PortalNames::service, session, QStringLiteral("org.freedesktop.portal.Session"),
                                                 QStringLiteral("Close")));
     }
 }
 
 bool GlobalShortcutsPortal::isOffered(QDBusConnection bus) {
-    QDBusMessage get = QDBusMessage::createMethodCall(service, desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    QDBusMessage get = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get.setArguments({interface, QStringLiteral("version")});
     // The portal starts on demand; a desktop without one answers at once.
@@ -124,34 +119,28 @@ void GlobalShortcutsPortal::grabsRequested() {
     if (taken.empty() || !session.isEmpty() || !pendingRequest.isEmpty()) {
         return;
     }
-    bus.connect(service, desktopPath, interface, QStringLiteral("Activated"), this,
+    bus.connect(PortalNames::service, PortalNames::desktopPath, interface, QStringLiteral("Activated"), this,
                 SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     // KDE Plasma 5.27 registers only the shortcuts named here, whatever BindShortcuts is given later.
-    const QVariantMap options{{QStringLiteral("handle_token"), newToken()},
-                              {QStringLiteral("session_handle_token"), newToken()},
+    const QVariantMap options{{QStringLiteral("handle_token"), PortalNames::newHandleToken()},
+                              {QStringLiteral("session_handle_token"), PortalNames::newHandleToken()},
                               {QStringLiteral("shortcuts"), QVariant::fromValue(portalShortcuts(taken))}};
     request(QStringLiteral("CreateSession"), {options}, options.value(QStringLiteral("handle_token")).toString(),
             SLOT(sessionCreated(uint, QVariantMap)));
 }
 
-QString GlobalShortcutsPortal::requestPath(const QString& token) const {
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-}
-
 void GlobalShortcutsPortal::request(const QString& method, const QVariantList& arguments, const QString& token,
                                     const char* slot) {
     // Subscribed before the call, so that an answer given at once is not missed.
-    pendingRequest = requestPath(token);
-    bus.connect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this, slot);
-    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, interface, method);
+    pendingRequest = PortalNames::requestPathFor(bus, token);
+    bus.connect(PortalNames::service, pendingRequest, PortalNames::requestInterface, QLatin1String(responseSignal), this, slot);
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, interface, method);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, slot](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
-            bus.disconnect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this, slot);
+            bus.disconnect(PortalNames::service, pendingRequest, PortalNames::requestInterface, QLatin1String(responseSignal), this, slot);
             pendingRequest.clear();
             answer(std::nullopt);
         }
@@ -159,7 +148,7 @@ void GlobalShortcutsPortal::request(const QString& method, const QVariantList& a
 }
 
 void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& results) {
-    bus.disconnect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this,
+    bus.disconnect(PortalNames::service, pendingRequest, PortalNames::requestInterface, QLatin1String(responseSignal), this,
                    SLOT(sessionCreated(uint, QVariantMap)));
     pendingRequest.clear();
     session = pathIn(results.value(QStringLiteral("session_handle")));
@@ -167,7 +156,7 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
         answer(std::nullopt);
         return;
     }
-    const QString token = newToken();
+    const QString token = PortalNames::newHandleToken();
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(portalShortcuts(taken)), QString(),
              QVariantMap{{QStringLiteral("handle_token"), token}}},
@@ -175,7 +164,7 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
 }
 
 void GlobalShortcutsPortal::shortcutsBound(uint response, const QVariantMap& results) {
-    bus.disconnect(service, pendingRequest, requestInterface, QLatin1String(responseSignal), this,
+    bus.disconnect(PortalNames::service, pendingRequest, PortalNames::requestInterface, QLatin1String(responseSignal), this,
                    SLOT(shortcutsBound(uint, QVariantMap)));
     pendingRequest.clear();
     if (response != 0) {

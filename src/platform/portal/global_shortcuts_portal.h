@@ -44,7 +44,6 @@ private:
     // Calls `method` once the Response of the request named by `token` is subscribed to `slot`; a call
     // that fails is a refusal.
     void request(const QString& method, const QVariantList& arguments, const QString& token, const char* slot);
-    QString requestPath(const QString& token) const;
     void answer(const DesktopShortcutAnswer& result);
 
     QDBusConnection bus;

@@ -1,5 +1,7 @@
 #include "platform/portal/screenshot_portal_request.h"
 
+#include "platform/portal/portal_request_names.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -10,28 +12,11 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <atomic>
 
 namespace quorvel {
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-
-QString nextHandleToken() {
-    static std::atomic<unsigned> counter{0};
-    return QStringLiteral("quorvel_%1").arg(++counter);
-}
-
-// Where the portal will put the request: the sender's unique name without its colon, dots as
-// underscores, then the token.
-QString requestPathFor(const QDBusConnection& bus, const QString& token) {
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-}
 
 }  // namespace
 
@@ -61,13 +46,13 @@ bool screenshotPortalRunning(QDBusConnection bus) {
     if (!bus.isConnected() || bus.interface() == nullptr) {
         return false;
     }
-    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(portalService);
+    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(PortalNames::service);
     if (registered.isValid() && registered.value()) {
         return true;
     }
     // A portal that the bus starts on demand counts too.
     const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(portalService);
+    return activatable.isValid() && activatable.value().contains(PortalNames::service);
 }
 
 ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono::milliseconds giveUpAfter) {
@@ -76,17 +61,17 @@ ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono:
     }
     QEventLoop loop;
     PortalResponse response(loop);
-    const QString token = nextHandleToken();
-    QString requestPath = requestPathFor(bus, token);
+    const QString token = PortalNames::newHandleToken();
+    QString requestPath = PortalNames::requestPathFor(bus, token);
     const auto subscribe = [&](const QString& path) {
-        return bus.connect(portalService, path, requestInterface, QStringLiteral("Response"), &response,
+        return bus.connect(PortalNames::service, path, PortalNames::requestInterface, QStringLiteral("Response"), &response,
                            SLOT(receive(uint, QVariantMap)));
     };
     if (!subscribe(requestPath)) {
         return {};
     }
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, screenshotInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
                                      {QStringLiteral("interactive"), false},
@@ -103,14 +88,14 @@ ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono:
         const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
         // Portals older than handle tokens choose the path themselves.
         if (!handle.isEmpty() && handle != requestPath) {
-            bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), &response,
+            bus.disconnect(PortalNames::service, requestPath, PortalNames::requestInterface, QStringLiteral("Response"), &response,
                            SLOT(receive(uint, QVariantMap)));
             requestPath = handle;
             subscribe(requestPath);
         }
     });
     // A portal that goes away mid-request never answers.
-    QDBusServiceWatcher vanished(portalService, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QDBusServiceWatcher vanished(PortalNames::service, bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&vanished, &QDBusServiceWatcher::serviceUnregistered, &loop, [&] {
         unavailable = true;
         loop.quit();
@@ -118,7 +103,7 @@ ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono:
     // The desktop may ask the user first; past this the request counts as refused.
     QTimer::singleShot(giveUpAfter, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), &response,
+    bus.disconnect(PortalNames::service, requestPath, PortalNames::requestInterface, QStringLiteral("Response"), &response,
                    SLOT(receive(uint, QVariantMap)));
 
     if (response.answered) {
