@@ -20,7 +20,8 @@ close_window() {
   wait_for "$1 to close" no_window_named "$1"
 }
 
-# Opens the tray menu with a click and chooses a row by the arrow keys given and Return.
+# Opens the tray menu with a click and chooses a row by the arrow keys given and Return. The delay
+# submenu's row is one stop between the delayed captures and Open Image.
 choose_in_tray() {
   wait_for "the tray menu" tray_menu_opens
   key "$@" Return
@@ -67,7 +68,7 @@ key Escape
 wait_for "the destination menu to close" window_gone "$menu"
 
 step "tray: Open Image in Editor…"
-choose_in_tray Down Down Down
+choose_in_tray Down Down Down Down Down Down
 activate '^Open$'
 key ctrl+a
 typed "$work/opened image.png"
@@ -76,7 +77,7 @@ wait_for "the editor" has_window_named "$editor"
 close_window "$editor"
 
 step "tray: Date Shift…"
-choose_in_tray Down Down Down Down
+choose_in_tray Down Down Down Down Down Down Down
 wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
 
