@@ -48,8 +48,13 @@ protected:
     void choose(const char* button, const QStringList& keys) {
         env.log.clear();
         const QPoint centre = delegate->statusItem()->geometry().center();
-        xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", button});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle()->isExposed(); }, patienceMs));
+        const auto shown = [&] { return menu->isVisible() && menu->windowHandle()->isExposed(); };
+        // A click the tray host took while it was still settling the icon is made again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", button});
+            if (QTest::qWaitFor(shown, patienceMs / 5)) break;
+        }
+        ASSERT_TRUE(shown());
         // Each arrow moves the highlight; the next key waits until it has.
         for (const QString& key : keys) {
             const QAction* before = menu->activeAction();
