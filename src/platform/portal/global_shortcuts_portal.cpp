@@ -4,6 +4,7 @@
 #include "platform/portal/portal_request_names.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -93,7 +94,9 @@ bool GlobalShortcutsPortal::isOffered(QDBusConnection bus) {
     QDBusMessage get = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get.setArguments({interface, QStringLiteral("version")});
-    // The portal starts on demand; a desktop without one answers at once.
+    // Asked only of a portal already running: starting one here would hold up the launch while it
+    // starts its backends, and the desktops that offer global shortcuts run their portal from login.
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(PortalNames::service).value()) return false;
     constexpr int patienceMs = 5000;
     return bus.call(get, QDBus::Block, patienceMs).type() == QDBusMessage::ReplyMessage;
 }
