@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quorvel {
 
 // A Screenshot portal on the test's own bus: it answers each request on the path its caller's token
@@ -83,8 +85,18 @@ TEST_F(PortalCaptureBackendTest, ThePictureIsCutAtItsOwnScaleAndItsFileDeletedOn
     startPortal();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize twice = screen->geometry().size() * 2;
-    // The temporary folder is one where screenshots go; the test's working folder is not.
-    QTemporaryDir elsewhere(QDir::currentPath() + QStringLiteral("/portal-XXXXXX"));
+    // The temporary folder is one where screenshots go; a folder outside it and Pictures is not. A
+    // build inside the temporary folder takes /var/tmp or the home folder for that.
+    std::optional<QTemporaryDir> elsewhere;
+    for (const QString& parent : {QDir::currentPath(), QStringLiteral("/var/tmp"), QDir::homePath()}) {
+        elsewhere.emplace(parent + QStringLiteral("/portal-XXXXXX"));
+        if (elsewhere->isValid() &&
+            !PortalCaptureBackend::liesIn(elsewhere->path(), PortalCaptureBackend::disposableFolders())) {
+            break;
+        }
+        elsewhere.reset();
+    }
+    if (!elsewhere) GTEST_SKIP() << "no writable folder outside the temporary and Pictures folders";
     struct Case {
         QString folder;
         bool deleted;
@@ -92,7 +104,7 @@ TEST_F(PortalCaptureBackendTest, ThePictureIsCutAtItsOwnScaleAndItsFileDeletedOn
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     ASSERT_TRUE(QDir().mkpath(pictures + QStringLiteral("/Screenshots")));
     for (const Case& c : {Case{QDir::tempPath(), true}, Case{pictures + QStringLiteral("/Screenshots"), true},
-                          Case{elsewhere.path(), false}}) {
+                          Case{elsewhere->path(), false}}) {
         portal.folder = c.folder;
         portal.pictureSize = twice;
         const auto content = backend.shareableContent();
