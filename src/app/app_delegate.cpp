@@ -28,7 +28,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     // The status menu's shortcut row reads whether Print Screen could be had, so the keys come first.
     keys.onHotKey = [this](HotKeyID id) { hotKeyPressed(id); };
     keys.onDesktopAnswer = [this](const DesktopShortcutAnswer& answer) { showDesktopAnswer(answer); };
-    keys.registerAll();
+    keys.registerAll(environment.capturesWindows());
     setupStatusItem();
     offerFinderMenuSetupIfNeeded();
     offerGnomeShortcutsIfNeeded();
@@ -51,10 +51,16 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
 
 void AppDelegate::startCapture(CaptureRequest request, std::optional<int> delaySeconds) {
     const auto capture = [this, request] {
-        if (request == CaptureRequest::region) {
+        switch (request) {
+        case CaptureRequest::region:
             environment.startRegionCapture();
-        } else {
+            break;
+        case CaptureRequest::screen:
             environment.startFullScreenCapture();
+            break;
+        case CaptureRequest::window:
+            environment.startWindowCapture();
+            break;
         }
     };
     if (delaySeconds) {
@@ -181,11 +187,15 @@ void AppDelegate::hotKeyPressed(HotKeyID id) {
     case HotKeyID::fullScreenCapture:
         environment.startFullScreenCapture();
         break;
+    case HotKeyID::windowCapture:
+        environment.startWindowCapture();
+        break;
     }
 }
 
 void AppDelegate::captureRegion() { environment.startRegionCapture(); }
 void AppDelegate::captureFullScreen() { environment.startFullScreenCapture(); }
+void AppDelegate::captureWindow() { environment.startWindowPick(); }
 void AppDelegate::captureRegionLater() { startCapture(CaptureRequest::region, chosenCaptureDelay()); }
 void AppDelegate::captureFullScreenLater() { startCapture(CaptureRequest::screen, chosenCaptureDelay()); }
 void AppDelegate::openDateShift() { environment.showDateShiftWindow(); }

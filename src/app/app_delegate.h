@@ -47,6 +47,8 @@ public:
     // The status menu's rows.
     void captureRegion();
     void captureFullScreen();
+    // From the tray, where the pointer is away from the window: the user clicks the window to take.
+    void captureWindow();
     // After the delay the user chose in the status menu.
     void captureRegionLater();
     void captureFullScreenLater();

@@ -140,6 +140,10 @@ void AppDelegate::setupStatusItem() {
 
     add(QStringLiteral("Capture Region…"), &AppDelegate::captureRegion);
     add(QStringLiteral("Capture Full Screen"), &AppDelegate::captureFullScreen);
+    // Wayland shows a client no other program's windows, so there is no window to take there.
+    if (environment.capturesWindows()) {
+        add(QStringLiteral("Capture Window"), &AppDelegate::captureWindow);
+    }
     addDelayedCaptureRows(menu);
     add(QStringLiteral("Open Image in Editor…"), &AppDelegate::openImage);
     menu.addSeparator();

@@ -26,6 +26,11 @@ public:
 
     virtual void startRegionCapture() = 0;
     virtual void startFullScreenCapture() = 0;
+    // The window under the pointer now; and a capture in which the user clicks the window to take.
+    virtual void startWindowCapture() = 0;
+    virtual void startWindowPick() = 0;
+    // Whether this session lets the program see other programs' windows, which capturing one needs.
+    virtual bool capturesWindows() = 0;
     // Counts `seconds` down where the user can see it, then runs `capture`.
     virtual void startCountdown(int seconds, std::function<void()> capture) = 0;
     // Runs inside a task queued on the main thread at launch.

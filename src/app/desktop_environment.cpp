@@ -34,6 +34,12 @@ void DesktopEnvironment::startRegionCapture() { CaptureController::shared().star
 
 void DesktopEnvironment::startFullScreenCapture() { CaptureController::shared().startFullScreenCapture(); }
 
+void DesktopEnvironment::startWindowCapture() { CaptureController::shared().startWindowCapture(); }
+
+void DesktopEnvironment::startWindowPick() { CaptureController::shared().startWindowPick(); }
+
+bool DesktopEnvironment::capturesWindows() { return ScreenCapturer::seesWindows(); }
+
 void DesktopEnvironment::startCountdown(int seconds, std::function<void()> capture) {
     CaptureCountdown::start(seconds, std::move(capture));
 }

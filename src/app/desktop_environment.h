@@ -14,6 +14,9 @@ public:
     void showStatusItem(QSystemTrayIcon& item) override;
     void startRegionCapture() override;
     void startFullScreenCapture() override;
+    void startWindowCapture() override;
+    void startWindowPick() override;
+    bool capturesWindows() override;
     void startCountdown(int seconds, std::function<void()> capture) override;
     void warmUpCapture() override;
     void presentTranslocationAlert() override;

@@ -42,14 +42,14 @@ bool isUrl(const std::string& argument) {
 std::optional<std::string> captureArgumentsProblem(const std::vector<std::string>& arguments) {
     const bool captures = std::ranges::find(arguments, "--capture") != arguments.end();
     const std::optional<std::string> kind = operandOf(arguments, "--capture");
-    if (captures && kind != "region" && kind != "screen") {
-        return "--capture takes region or screen";
+    if (captures && kind != "region" && kind != "screen" && kind != "window") {
+        return "--capture takes region, screen or window";
     }
     if (std::ranges::find(arguments, "--delay") == arguments.end()) {
         return std::nullopt;
     }
     if (!captures) {
-        return "--delay goes with --capture region or --capture screen";
+        return "--delay goes with --capture region, --capture screen or --capture window";
     }
     const std::optional<std::string> seconds = operandOf(arguments, "--delay");
     if (!seconds || !delaySeconds(*seconds)) {
@@ -74,6 +74,8 @@ LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, c
             read.capture = CaptureRequest::region;
         } else if (*captureOperand == "screen") {
             read.capture = CaptureRequest::screen;
+        } else if (*captureOperand == "window") {
+            read.capture = CaptureRequest::window;
         }
     }
     const auto delay = std::ranges::find(arguments, "--delay");

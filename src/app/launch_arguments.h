@@ -7,8 +7,8 @@
 
 namespace quorvel {
 
-// "--capture region" and "--capture screen": what desktop shortcuts and scripts run.
-enum class CaptureRequest { region, screen };
+// "--capture region", "--capture screen" and "--capture window": what desktop shortcuts and scripts run.
+enum class CaptureRequest { region, screen, window };
 
 // What a command line of the application mode asks for.
 struct LaunchArguments {
@@ -19,7 +19,7 @@ struct LaunchArguments {
     std::vector<std::string> paths;
     // The arguments that are URLs of the application's scheme or file URLs, in order.
     std::vector<std::string> urls;
-    // The operand of the first "--capture" when it is "region" or "screen".
+    // The operand of the first "--capture" when it is "region", "screen" or "window".
     std::optional<CaptureRequest> capture;
     // The operand of the first "--delay": how many seconds a requested capture waits.
     std::optional<int> captureDelaySeconds;

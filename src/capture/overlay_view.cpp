@@ -16,6 +16,7 @@ namespace {
 
 const QColor dimColour(0, 0, 0, static_cast<int>(0.45 * 255 + 0.5));
 const QString hintText = QStringLiteral("Drag to select an area   \u00b7   Esc to cancel");
+const QString windowHintText = QStringLiteral("Click a window or drag to select an area   \u00b7   Esc to cancel");
 
 QFont mediumFont(double points) {
     QFont font = QApplication::font();
@@ -43,13 +44,28 @@ void OverlayView::setShot(DisplayShot shot) {
     current.reset();
     mouse = {};
     hasMoved = false;
+    windows.clear();
+    litWindow.reset();
+    update();
+}
+
+void OverlayView::setWindows(std::vector<Rect> frames, Point pointer) {
+    windows = std::move(frames);
+    mouse = pointer;
+    litWindow = SelectionGeometry::windowAt(windows, pointer);
     update();
 }
 
 void OverlayView::pointerMoved(Point location) {
     const QRegion before = crosshairArea();
     mouse = location;
-    update(before + crosshairArea());
+    const std::optional<Rect> lit = SelectionGeometry::windowAt(windows, location);
+    if (lit != litWindow) {
+        litWindow = lit;
+        update();
+    } else if (!litWindow) {
+        update(before + crosshairArea());
+    }
 }
 
 void OverlayView::buttonDown(Point location) {
@@ -67,7 +83,8 @@ void OverlayView::dragged(Point location) {
 
 void OverlayView::buttonUp(Point location) {
     current = location;
-    const std::optional<Rect> r = hasMoved ? selection() : std::nullopt;
+    // A click takes the window under it, where windows can be picked.
+    const std::optional<Rect> r = hasMoved ? selection() : litWindow;
     if (r && SelectionGeometry::isSelection(*r)) {
         if (onSelect) {
             onSelect(*r);
@@ -116,10 +133,10 @@ int OverlayView::keyCode(int qtKey) {
 }
 
 std::optional<Rect> OverlayView::selection() const {
-    if (!anchor || !current) {
-        return std::nullopt;
+    if (anchor && current && (hasMoved || windows.empty())) {
+        return Rect::spanning(*anchor, *current);
     }
-    return Rect::spanning(*anchor, *current);
+    return litWindow;
 }
 
 QRectF OverlayView::qtRect(const Rect& r) const { return QRectF(r.x, height() - r.maxY(), r.width, r.height); }
@@ -219,7 +236,8 @@ void OverlayView::paintEvent(QPaintEvent*) {
 
     const QFont font = mediumFont(15);
     const QFontMetricsF metrics(font);
-    const double textWidth = metrics.horizontalAdvance(hintText);
+    const QString& hint = windows.empty() ? hintText : windowHintText;
+    const double textWidth = metrics.horizontalAdvance(hint);
     const double textHeight = metrics.height();
     const double x = (w - textWidth) * 0.5 - 14;
     const double y = h * 0.75;
@@ -228,7 +246,7 @@ void OverlayView::paintEvent(QPaintEvent*) {
     painter.fillPath(box, black(0.65));
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(qtRect({x + 14, y + 8, textWidth, textHeight}), Qt::AlignLeft | Qt::AlignTop, hintText);
+    painter.drawText(qtRect({x + 14, y + 8, textWidth, textHeight}), Qt::AlignLeft | Qt::AlignTop, hint);
 }
 
 }  // namespace quorvel

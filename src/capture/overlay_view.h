@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -25,8 +26,11 @@ public:
     std::function<void()> onCancel;
 
     const DisplayShot& shot() const { return displayShot; }
-    // Starts over on another picture: no selection, the whole view to repaint.
+    // Starts over on another picture: no selection, no windows to pick, the whole view to repaint.
     void setShot(DisplayShot shot);
+    // Windows a click can take (view coordinates, topmost first); the one under the pointer is lit as
+    // if selected until a drag begins. `pointer` is where the pointer is now.
+    void setWindows(std::vector<Rect> windows, Point pointer);
 
     std::optional<Point> anchor;
     std::optional<Point> current;
@@ -74,6 +78,8 @@ private:
     QRegion crosshairArea() const;
 
     DisplayShot displayShot;
+    std::vector<Rect> windows;
+    std::optional<Rect> litWindow;
 };
 
 }  // namespace quorvel

@@ -114,6 +114,10 @@ CaptureOutcome<DisplayShot> captureDisplay(Point point) {
     return std::move(shots[SelectionGeometry::displayIndexContaining(frames, point)]);
 }
 
+bool seesWindows() { return backend().seesWindows(); }
+
+std::vector<Rect> windowFrames() { return backend().windowFrames(); }
+
 bool isTranslocated(const QString& executablePath) {
     return executablePath.contains(QLatin1String("/AppTranslocation/"));
 }

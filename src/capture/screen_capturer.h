@@ -54,6 +54,11 @@ CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays();
 // the first when none does.
 CaptureOutcome<DisplayShot> captureDisplay(Point point);
 
+// Whether the desktop lets us see where other programs' windows are (X11 does, Wayland does not).
+bool seesWindows();
+// Those windows in global coordinates, frames included, topmost first; ours are left out.
+std::vector<Rect> windowFrames();
+
 // What the user sees when capturing failed, or the translocation alert when the executable runs
 // from a translocated copy.
 void presentPermissionAlert();

@@ -58,6 +58,25 @@ std::size_t displayIndexContaining(std::span<const Rect> frames, Point point) {
     return found == frames.end() ? 0 : static_cast<std::size_t>(found - frames.begin());
 }
 
+std::vector<Rect> windowsOnDisplay(std::span<const Rect> frames, const Rect& frame) {
+    std::vector<Rect> windows;
+    for (const Rect& window : frames) {
+        const double left = std::max(window.minX(), frame.minX());
+        const double bottom = std::max(window.minY(), frame.minY());
+        const double right = std::min(window.maxX(), frame.maxX());
+        const double top = std::min(window.maxY(), frame.maxY());
+        if (right > left && top > bottom) {
+            windows.push_back({left - frame.minX(), bottom - frame.minY(), right - left, top - bottom});
+        }
+    }
+    return windows;
+}
+
+std::optional<Rect> windowAt(std::span<const Rect> windows, Point point) {
+    const auto found = std::ranges::find_if(windows, [&](const Rect& window) { return window.contains(point); });
+    return found == windows.end() ? std::nullopt : std::optional<Rect>(*found);
+}
+
 Point menuLocation(const Rect& capture, Point pointer) {
     return capture.width > 40 ? Point{capture.minX() + 6, capture.maxY() - 6} : pointer;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 // The arithmetic of region selection, free of any toolkit. Points, bottom-left origin, y up, unless a
 // name says pixels.
@@ -47,6 +48,14 @@ Point labelOrigin(const Rect& selection, Extent text, Extent view);
 
 // The first frame containing `point` (half-open), or 0 when none does. `frames` is not empty.
 std::size_t displayIndexContaining(std::span<const Rect> frames, Point point);
+
+// The windows of `frames` (global coordinates, topmost first) as a display whose frame is `frame` shows
+// them: in its view's coordinates, each cut to the display; windows off the display are left out, and
+// the order is kept.
+std::vector<Rect> windowsOnDisplay(std::span<const Rect> frames, const Rect& frame);
+
+// The topmost of `windows` (topmost first) that holds `point`; none over the desktop.
+std::optional<Rect> windowAt(std::span<const Rect> windows, Point point);
 
 // Where the destination menu opens: just inside the top-left corner of captures wider than 40 points,
 // at the pointer otherwise.

@@ -57,7 +57,9 @@ std::optional<CaptureResult> cropSelection(const DisplayShot& shot, const Rect& 
 
 SelectionOverlayController::~SelectionOverlayController() { putWindowsAway(); }
 
-void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completion done) {
+void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completion done,
+                                       const std::vector<Rect>& windows) {
+    const Point pointer = windows.empty() ? Point{} : GlobalCoordinates::pointerLocation();
     completion = std::move(done);
     for (DisplayShot& shot : shots) {
         OverlayWindow* window = OverlayWindowPool::take(std::move(shot));
@@ -75,6 +77,11 @@ void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completio
                 self->finish(*own, std::nullopt);
             }
         };
+        if (!windows.empty()) {
+            const Rect& frame = own->frame;
+            view->setWindows(SelectionGeometry::windowsOnDisplay(windows, frame),
+                             {pointer.x - frame.minX(), pointer.y - frame.minY()});
+        }
         window->installEventFilter(this);
         view->installEventFilter(this);
         window->showOnDisplay();

@@ -44,8 +44,9 @@ public:
     ~SelectionOverlayController() override;
 
     // Shows the overlays and returns; `completion` is called once, later, with the capture or with
-    // none on cancel. The controller must outlive a completion that receives a capture.
-    void begin(std::vector<DisplayShot> shots, Completion completion);
+    // none on cancel. The controller must outlive a completion that receives a capture. A click on one
+    // of `windows` (global coordinates, topmost first) takes that window as the selection.
+    void begin(std::vector<DisplayShot> shots, Completion completion, const std::vector<Rect>& windows = {});
 
     const std::vector<OverlayWindow*>& windows() const { return overlayWindows; }
     bool isFinished() const { return finished; }

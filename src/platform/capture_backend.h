@@ -65,6 +65,11 @@ public:
     // Prepares for the first capture so that it does not pay for the setup.
     virtual void warmUp() { (void)shareableContent(); }
     virtual CaptureRefusal lastRefusal() const { return CaptureRefusal::noScreenAccess; }
+    // Whether the backend can tell where other programs' windows are; Wayland hides them from clients.
+    virtual bool seesWindows() const { return false; }
+    // The desktop's top-level windows in global coordinates, each with the frame the window manager
+    // draws around it, topmost first; our own windows are left out.
+    virtual std::vector<Rect> windowFrames() { return {}; }
 };
 
 }  // namespace quorvel

@@ -5,12 +5,12 @@
 
 namespace quorvel {
 
-// The application's three global hot keys; the raw value is the identifier a press carries.
-enum class HotKeyID : std::uint32_t { regionCapture = 1, regionCaptureAlt = 2, fullScreenCapture = 3 };
+// The application's global hot keys; the raw value is the identifier a press carries.
+enum class HotKeyID : std::uint32_t { regionCapture = 1, regionCaptureAlt = 2, fullScreenCapture = 3, windowCapture = 4 };
 
-// None for an identifier outside 1 to 3: such a press is swallowed.
+// None for an identifier outside 1 to 4: such a press is swallowed.
 inline std::optional<HotKeyID> hotKeyIDFromRaw(std::uint32_t raw) {
-    if (raw < 1 || raw > 3) {
+    if (raw < 1 || raw > 4) {
         return std::nullopt;
     }
     return static_cast<HotKeyID>(raw);
@@ -24,6 +24,7 @@ inline constexpr std::uint32_t f13 = 105;
 inline constexpr std::uint32_t print = 256;
 inline constexpr std::uint32_t digit4 = 21;
 inline constexpr std::uint32_t digit3 = 20;
+inline constexpr std::uint32_t digit5 = 23;
 }  // namespace HotKeyCode
 
 namespace HotKeyModifier {

@@ -19,12 +19,15 @@ HotKeyManager::~HotKeyManager() {
     onDesktopAnswer = nullptr;
 }
 
-void HotKeyManager::registerAll() {
+void HotKeyManager::registerAll(bool windowCapture) {
     using namespace HotKeyModifier;
     registerHotKey(HotKeyCode::f13, 0, HotKeyID::regionCapture);
     printScreen = registerHotKey(HotKeyCode::print, 0, HotKeyID::regionCapture);
     registerHotKey(HotKeyCode::digit4, control | shift | command, HotKeyID::regionCaptureAlt);
     registerHotKey(HotKeyCode::digit3, control | shift | command, HotKeyID::fullScreenCapture);
+    if (windowCapture) {
+        registerHotKey(HotKeyCode::digit5, control | shift | command, HotKeyID::windowCapture);
+    }
     grabber->grabsRequested();
 }
 

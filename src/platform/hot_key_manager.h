@@ -13,7 +13,8 @@
 namespace quorvel {
 
 // The application's global hot keys: the Print Screen key and Control-Shift-Super-4 for a region
-// capture, Control-Shift-Super-3 for the display under the pointer. The Print Screen key is both Print,
+// capture, Control-Shift-Super-3 for the display under the pointer, and where windows can be seen,
+// Control-Shift-Super-5 for the window under the pointer. The Print Screen key is both Print,
 // what a PC keyboard's key sends, and F13, where Mac keyboards put it. Each press reaches `onHotKey`
 // later, from the main thread's event queue, never from inside the desktop's event dispatch.
 class HotKeyManager {
@@ -27,10 +28,10 @@ public:
     // Where the desktop binds the shortcuts itself: its answer, once the user has confirmed them.
     std::function<void(const DesktopShortcutAnswer&)> onDesktopAnswer;
 
-    // Registers F13, Print and the two combinations, in that order; whether Print was accepted is kept
-    // in printScreenAvailable(). Registrations are not retried. A desktop that binds the set itself is
-    // asked once all four were named.
-    void registerAll();
+    // Registers F13, Print and the combinations, in that order, the window's only when `windowCapture`;
+    // whether Print was accepted is kept in printScreenAvailable(). Registrations are not retried. A
+    // desktop that binds the set itself is asked once all were named.
+    void registerAll(bool windowCapture);
     // False when the desktop refused the combination (another application holds it).
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id);
 

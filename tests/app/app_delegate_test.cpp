@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -43,7 +45,8 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndQueuesTheAlertsAfterIt) {
     const auto [during, queued] = launchAndSettle({"--open", "a.png", "-x", "/tmp/b", "/missing"});
     // The image fails to load (it exists only in the fake's list), so the editor step beeps, and says why
     // once launch is over.
-    EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 1", "hotKey 2", "hotKey 3", "statusItem", "beep",
+    EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 1", "hotKey 2", "hotKey 3", "hotKey 4", "statusItem",
+                           "beep",
                            "importPaths /home/user/a.png|/tmp/b", "showWindow"}));
     EXPECT_EQ(queued, (Log{"finderOffer", "warmUp",
                            "cannotOpen The file “a.png” could not be opened. | It could not be read: No such file or "
@@ -88,8 +91,9 @@ TEST_F(AppDelegateTest, HandoverFollowsTheLaunchRulesTheUrlsAndReopen) {
     delegate->handleHandover({"/elsewhere", {"--open"}});
     delegate->handleHandover({"/elsewhere", {"--capture", "screen"}});
     delegate->handleHandover({"/elsewhere", {"--capture", "region"}});
+    delegate->handleHandover({"/elsewhere", {"--capture", "window"}});
     EXPECT_EQ(env.log, (Log{"importPaths /elsewhere/x.txt", "showWindow", "capture region", "showWindow",
-                            "capture fullScreen", "capture region"}));
+                            "capture fullScreen", "capture region", "capture window"}));
 }
 
 TEST_F(AppDelegateTest, UrlsOnTheFirstCommandLineAreHandledAfterLaunch) {
@@ -109,7 +113,7 @@ TEST_F(AppDelegateTest, ACaptureOnTheFirstCommandLineStartsAfterLaunch) {
 TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {
     launchAndSettle();
     env.log.clear();
-    for (const std::uint32_t id : {1u, 2u, 3u, 0u, 4u}) {
+    for (const std::uint32_t id : {1u, 2u, 3u, 0u, 4u, 5u}) {
         grabbers->press(id);
     }
     QCoreApplication::processEvents();
@@ -119,8 +123,8 @@ TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {
         delegate->perform(action, 0);
     }
     EXPECT_FALSE(delegate->respondsTo(MenuAction::copy));
-    EXPECT_EQ(env.log, (Log{"capture region", "capture region", "capture fullScreen", "capture region", "chooseImage",
-                            "showWindow", "quit"}));
+    EXPECT_EQ(env.log, (Log{"capture region", "capture region", "capture fullScreen", "capture window",
+                            "capture region", "chooseImage", "showWindow", "quit"}));
 }
 
 TEST_F(AppDelegateTest, DelayedCapturesCountDownFirstAndKeepTheChosenDelay) {
@@ -165,7 +169,8 @@ TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
         delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{HotKeyCode::print});
         const std::vector<Row> rows = rowsOf(*delegate);
         const std::vector<QString> expected = {
-            "Capture Region…", "Capture Full Screen", "Capture Region in 3 Seconds", "Capture Screen in 3 Seconds",
+            "Capture Region…", "Capture Full Screen", "Capture Window", "Capture Region in 3 Seconds",
+            "Capture Screen in 3 Seconds",
             "Capture Delay", "Open Image in Editor…", "—", "Date Shift…", "—",
             extensionOn ? "File Manager Right-Click Menu: On" : "Enable File Manager Right-Click Menu…",
             "Manage File Manager Menus…", "—",
@@ -175,7 +180,7 @@ TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].text, expected[i]) << i;
-            const bool informational = i == 12 || (i == 9 && extensionOn);
+            const bool informational = i == 13 || (i == 10 && extensionOn);
             EXPECT_EQ(rows[i].enabled, !informational) << i;
         }
     }
@@ -193,7 +198,7 @@ TEST_F(AppDelegateTest, GnomeShortcutsAreOfferedOnceOnGnomeAndOnlyWhileTheyAreMi
     EXPECT_EQ(launchAndSettle().second, (Log{"gnomeOffer", "addGnomeShortcuts", "warmUp"}));
     EXPECT_TRUE(env.settingsFile.value(didOfferGnomeShortcutsKey).toBool());
     // Added after the menu was built: its row says so now.
-    const QAction* row = delegate->statusItem()->contextMenu()->actions()[12];
+    const QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
     EXPECT_EQ(row->text(), "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4 (GNOME keyboard shortcuts)");
     EXPECT_FALSE(row->isEnabled());
 
@@ -221,7 +226,7 @@ TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
         env.route = c.route;
         env.gnomeAdded = false;
         delegate = launch();
-        QAction* row = delegate->statusItem()->contextMenu()->actions()[12];
+        QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
         EXPECT_EQ(row->text(), c.text);
         EXPECT_EQ(row->isEnabled(), !c.chosen.empty()) << row->text().toStdString();
         env.log.clear();
@@ -233,7 +238,7 @@ TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
 TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
     env.route = HotKeyRoute::globalShortcutsPortal;
     delegate = launch();
-    const QAction* row = delegate->statusItem()->contextMenu()->actions()[12];
+    const QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
     const std::pair<DesktopShortcutAnswer, QString> answers[] = {
         {std::map<std::uint32_t, std::string>{{1, "Print"}, {2, "Meta+Ctrl+Shift+4"}, {3, "Meta+Ctrl+Shift+3"}},
          "Shortcut: Print  ·  Meta+Ctrl+Shift+4"},
@@ -253,13 +258,23 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     delegate = launch();
     env.log.clear();
     const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
-    for (const int row : {0, 1, 2, 3, 5, 7, 9, 10, 14}) {
+    for (const int row : {0, 1, 2, 3, 4, 6, 8, 10, 11, 15}) {
         rows[row]->trigger();
     }
-    EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "countdown 3", "capture region", "countdown 3",
-                            "capture fullScreen", "chooseImage", "beep", "showWindow", "finderManagement",
-                            "finderManagement", "quit"}));
-    EXPECT_EQ(rows[14]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "capture windowPick", "countdown 3",
+                            "capture region", "countdown 3", "capture fullScreen", "chooseImage", "beep", "showWindow",
+                            "finderManagement", "finderManagement", "quit"}));
+    EXPECT_EQ(rows[15]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+// Wayland shows a client no other program's windows: no row, no key for a window there.
+TEST_F(AppDelegateTest, WithoutSightOfOtherWindowsThereIsNoWindowRowOrKey) {
+    env.seesWindows = false;
+    const Log during = launchAndSettle().first;
+    EXPECT_EQ(std::ranges::count(during, std::string("hotKey 4")), 0);
+    const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
+    EXPECT_EQ(rows[1]->text(), "Capture Full Screen");
+    EXPECT_EQ(rows[2]->text(), "Capture Region in 3 Seconds");
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(LaunchArgumentsTest, OpenOperandPathsAndUrlsAreReadFromTheCommandLine) {
         // The operand of "--capture" is no path even when a file bears its name.
         {{"--capture", "region", "a.png"}, {std::nullopt, {"/work/a.png"}, {}, CaptureRequest::region, std::nullopt}},
         {{"--capture", "screen", "--capture", "window"}, {std::nullopt, {}, {}, CaptureRequest::screen, std::nullopt}},
-        {{"--capture", "window", "region"}, {std::nullopt, {"/work/region"}, {}, std::nullopt, std::nullopt}},
+        {{"--capture", "window", "region"}, {std::nullopt, {"/work/region"}, {}, CaptureRequest::window, std::nullopt}},
+        {{"--capture", "frame", "region"}, {std::nullopt, {"/work/region"}, {}, std::nullopt, std::nullopt}},
         {{"--capture"}, {std::nullopt, {}, {}, std::nullopt, std::nullopt}},
         // Nor is that of "--delay", which counts only as a whole number of seconds in range.
         {{"--capture", "screen", "--delay", "5", "5"}, {std::nullopt, {"/work/5"}, {}, CaptureRequest::screen, 5}},
@@ -39,9 +40,9 @@ TEST(LaunchArgumentsTest, AMistakenCaptureOrDelayIsNamed) {
     const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
         {{"--capture", "region", "--delay", "3"}, std::nullopt},
         {{"--open", "a.png"}, std::nullopt},
-        {{"--capture", "window"}, "--capture takes region or screen"},
-        {{"--capture"}, "--capture takes region or screen"},
-        {{"--delay", "3"}, "--delay goes with --capture region or --capture screen"},
+        {{"--capture", "frame"}, "--capture takes region, screen or window"},
+        {{"--capture"}, "--capture takes region, screen or window"},
+        {{"--delay", "3"}, "--delay goes with --capture region, --capture screen or --capture window"},
         {{"--capture", "screen", "--delay"}, "--delay takes a whole number of seconds from 1 to 60"},
         {{"--capture", "screen", "--delay", "0"}, "--delay takes a whole number of seconds from 1 to 60"},
         {{"--capture", "screen", "--delay", "-3"}, "--delay takes a whole number of seconds from 1 to 60"},

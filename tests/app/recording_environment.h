@@ -26,6 +26,7 @@ public:
     bool chooseOpenExtensions = false;
     bool windowVisible = false;
     HotKeyRoute route = HotKeyRoute::x11Grabs;
+    bool seesWindows = true;
     bool gnomeAdded = false;
     bool chooseAddShortcuts = false;
     QString executable = "/usr/bin/quorvel";
@@ -45,6 +46,9 @@ public:
     void showStatusItem(QSystemTrayIcon&) override { log.push_back("statusItem"); }
     void startRegionCapture() override { log.push_back("capture region"); }
     void startFullScreenCapture() override { log.push_back("capture fullScreen"); }
+    void startWindowCapture() override { log.push_back("capture window"); }
+    void startWindowPick() override { log.push_back("capture windowPick"); }
+    bool capturesWindows() override { return seesWindows; }
     void startCountdown(int seconds, std::function<void()> capture) override {
         std::string line = "countdown ";
         line += std::to_string(seconds);

@@ -67,8 +67,15 @@ wait_for_menu
 key Escape
 wait_for "the destination menu to close" window_gone "$menu"
 
+step "tray: Capture Window"
+choose_in_tray Down Down Down
+wait_for "the selection overlay" overlay_shown
+"$screen_tool" wait-grab 60 || fail "the overlay did not take the pointer and keyboard"
+key Escape
+wait_for "the overlay to go" nothing_grabbed
+
 step "tray: Open Image in Editor…"
-choose_in_tray Down Down Down Down Down Down
+choose_in_tray Down Down Down Down Down Down Down
 activate '^Open$'
 key ctrl+a
 typed "$work/opened image.png"
@@ -77,7 +84,7 @@ wait_for "the editor" has_window_named "$editor"
 close_window "$editor"
 
 step "tray: Date Shift…"
-choose_in_tray Down Down Down Down Down Down Down
+choose_in_tray Down Down Down Down Down Down Down Down
 wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
 

@@ -84,14 +84,16 @@ struct FakeGrabber : HotKeyGrabber {
 TEST(HotKeyManagerTest, RegistersInOrderAndRecordsWhetherPrintWasTaken) {
     struct Case {
         std::set<std::uint32_t> refused;
+        bool windowCapture;
         bool available;
         std::vector<std::uint32_t> grabbed;
     };
     const Case cases[] = {
-        {{}, true, {1, 1, 2, 3}},
-        {{HotKeyCode::f13}, true, {1, 2, 3}},
-        {{HotKeyCode::print}, false, {1, 2, 3}},
-        {{HotKeyCode::f13, HotKeyCode::print}, false, {2, 3}},
+        {{}, true, true, {1, 1, 2, 3, 4}},
+        {{}, false, true, {1, 1, 2, 3}},
+        {{HotKeyCode::f13}, true, true, {1, 2, 3, 4}},
+        {{HotKeyCode::print}, false, false, {1, 2, 3}},
+        {{HotKeyCode::f13, HotKeyCode::print, HotKeyCode::digit5}, true, false, {2, 3}},
     };
     for (const Case& c : cases) {
         auto log = std::make_shared<FakeGrabber::Log>();
@@ -99,7 +101,7 @@ TEST(HotKeyManagerTest, RegistersInOrderAndRecordsWhetherPrintWasTaken) {
         {
             HotKeyManager manager(std::make_unique<FakeGrabber>(log));
             EXPECT_TRUE(manager.printScreenAvailable());
-            manager.registerAll();
+            manager.registerAll(c.windowCapture);
             EXPECT_EQ(manager.printScreenAvailable(), c.available) << c.refused.size();
             EXPECT_EQ(manager.registrationCount(), c.grabbed.size());
             EXPECT_EQ(log->grabbed, c.grabbed);
@@ -113,15 +115,16 @@ TEST(HotKeyManagerTest, PressesArriveLaterFromTheEventQueueAndUnknownIdentifiers
     HotKeyManager manager(std::make_unique<FakeGrabber>(log));
     std::vector<HotKeyID> received;
     manager.onHotKey = [&](HotKeyID id) { received.push_back(id); };
-    manager.registerAll();
+    manager.registerAll(true);
 
-    for (const std::uint32_t identifier : {0u, 1u, 2u, 3u, 4u}) {
+    for (const std::uint32_t identifier : {0u, 1u, 2u, 3u, 4u, 5u}) {
         log->press(identifier);
     }
     EXPECT_TRUE(received.empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(received,
-              (std::vector<HotKeyID>{HotKeyID::regionCapture, HotKeyID::regionCaptureAlt, HotKeyID::fullScreenCapture}));
+              (std::vector<HotKeyID>{HotKeyID::regionCapture, HotKeyID::regionCaptureAlt, HotKeyID::fullScreenCapture,
+                                     HotKeyID::windowCapture}));
 }
 
 TEST(HotKeyManagerTest, APressQueuedBeforeTheManagerIsDestroyedIsDropped) {
@@ -138,7 +141,7 @@ TEST(HotKeyManagerTest, APressQueuedBeforeTheManagerIsDestroyedIsDropped) {
 
 TEST(HotKeyManagerTest, WithoutAnX11ConnectionEveryRegistrationFails) {
     HotKeyManager manager(makeX11HotKeyGrabber());  // the tests run on the offscreen platform
-    manager.registerAll();
+    manager.registerAll(true);
     EXPECT_FALSE(manager.printScreenAvailable());
     EXPECT_EQ(manager.registrationCount(), 0u);
 }

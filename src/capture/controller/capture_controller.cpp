@@ -37,6 +37,8 @@ QAction* popUp(QMenu& menu, QPoint location) {
 
 constexpr std::chrono::seconds spareMemoryKeptFor(60);
 
+const QString windowsUnseen = QStringLiteral("Window capture is not available in this session");
+
 }  // namespace
 
 CaptureController::CaptureController() {
@@ -57,17 +59,34 @@ CaptureController& CaptureController::shared() {
 
 void CaptureController::setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
 
-void CaptureController::startRegionCapture() {
+void CaptureController::startCapture(void (CaptureController::*run)()) {
     if (busy) {
         return;
     }
     busy = true;
     spareMemoryRelease.start();
     // The caller gets control back before the displays are frozen.
-    QTimer::singleShot(0, this, &CaptureController::runRegionCapture);
+    QTimer::singleShot(0, this, run);
 }
 
-void CaptureController::runRegionCapture() {
+void CaptureController::startRegionCapture() { startCapture(&CaptureController::runRegionCapture); }
+void CaptureController::startWindowPick() { startCapture(&CaptureController::runWindowPick); }
+void CaptureController::startFullScreenCapture() { startCapture(&CaptureController::runFullScreenCapture); }
+void CaptureController::startWindowCapture() { startCapture(&CaptureController::runWindowCapture); }
+
+void CaptureController::runRegionCapture() { runOverlay({}); }
+
+void CaptureController::runWindowPick() {
+    if (!ScreenCapturer::seesWindows()) {
+        busy = false;
+        HUD::show(windowsUnseen);
+        return;
+    }
+    // Taken before the displays freeze, so that the windows lie where the picture shows them.
+    runOverlay(ScreenCapturer::windowFrames());
+}
+
+void CaptureController::runOverlay(const std::vector<Rect>& windows) {
     auto outcome = ScreenCapturer::captureAllDisplays();
     if (std::holds_alternative<ScreenCaptureError>(outcome)) {
         busy = false;
@@ -89,16 +108,8 @@ void CaptureController::runRegionCapture() {
                        if (result) {
                            presentDestinationMenu(*result);
                        }
-                   });
-}
-
-void CaptureController::startFullScreenCapture() {
-    if (busy) {
-        return;
-    }
-    busy = true;
-    spareMemoryRelease.start();
-    QTimer::singleShot(0, this, &CaptureController::runFullScreenCapture);
+                   },
+                   windows);
 }
 
 void CaptureController::runFullScreenCapture() {
@@ -109,10 +120,39 @@ void CaptureController::runFullScreenCapture() {
         busy = false;
         return;
     }
+    presentDisplay(std::get<DisplayShot>(std::move(outcome)));
+    busy = false;
+}
+
+void CaptureController::runWindowCapture() {
+    if (!ScreenCapturer::seesWindows()) {
+        busy = false;
+        HUD::show(windowsUnseen);
+        return;
+    }
+    const Point pointer = GlobalCoordinates::pointerLocation();
+    const std::vector<Rect> windows = ScreenCapturer::windowFrames();
+    auto outcome = ScreenCapturer::captureDisplay(pointer);
+    if (std::holds_alternative<ScreenCaptureError>(outcome)) {
+        ScreenCapturer::presentPermissionAlert();
+        busy = false;
+        return;
+    }
     auto& shot = std::get<DisplayShot>(outcome);
+    const std::optional<Rect> window = SelectionGeometry::windowAt(
+        SelectionGeometry::windowsOnDisplay(windows, shot.frame),
+        {pointer.x - shot.frame.minX(), pointer.y - shot.frame.minY()});
+    if (std::optional<CaptureResult> result = window ? cropSelection(shot, *window) : std::nullopt) {
+        presentDestinationMenu(*result);
+    } else {
+        presentDisplay(std::move(shot));
+    }
+    busy = false;
+}
+
+void CaptureController::presentDisplay(DisplayShot shot) {
     // The whole display was taken: the menu opens where the user is looking, at the pointer.
     presentDestinationMenu({std::move(shot.image), shot.scale, shot.frame}, GlobalCoordinates::pointerLocation());
-    busy = false;
 }
 
 void CaptureController::presentDestinationMenu(const CaptureResult& result) {

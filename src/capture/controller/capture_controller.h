@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capture_result.h"
+#include "capture/screen_capturer.h"
 #include "capture/selection_overlay.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -28,6 +30,12 @@ public:
     // Both return at once; a request while a capture runs is dropped without a word.
     void startRegionCapture();
     void startFullScreenCapture();
+    // The top-level window under the pointer, frame included, cut to the display it is on; the whole
+    // display when the pointer is over the desktop itself.
+    void startWindowCapture();
+    // The region overlay in which the window under the pointer is lit and a click takes it; a drag still
+    // selects an area. For requests made away from the window, such as from the tray.
+    void startWindowPick();
 
     // Keeps `result` as the one the menu is about and pops the menu up at it.
     void presentDestinationMenu(const CaptureResult& result);
@@ -58,8 +66,16 @@ public:
 private:
     CaptureController();
 
+    // Starts `run` later, unless a capture is running.
+    void startCapture(void (CaptureController::*run)());
     void runRegionCapture();
+    void runWindowPick();
+    // The overlay on every display; `windows` (global coordinates, topmost first) can be picked by a click.
+    void runOverlay(const std::vector<Rect>& windows);
     void runFullScreenCapture();
+    void runWindowCapture();
+    // Offers the whole display at the pointer.
+    void presentDisplay(DisplayShot shot);
     // Takes the pending result away; none when there is nothing to act on.
     std::optional<CaptureResult> takePending();
 

@@ -4,8 +4,11 @@
 #include "platform/screen_numbers.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen_grab.h"
+#include "platform/x11/x11_window_frames.h"
+#include "platform/global_coordinates.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -33,6 +36,21 @@ X11ScreenGrab* grabberFor(xcb_connection_t* connection) {
         owner = connection;
     }
     return grabber().get();
+}
+
+// A rectangle of root-window pixels in Qt's coordinates. Qt keeps each screen's top-left corner at its
+// device-pixel position and divides the rest by the scale of the screen the rectangle's centre is on.
+QRectF logicalRect(const QRect& pixels) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect geometry = screen->geometry();
+        const double scale = screen->devicePixelRatio();
+        const QRect onRoot(geometry.topLeft(), geometry.size() * scale);
+        if (onRoot.contains(pixels.center())) {
+            const QPointF topLeft = QPointF(geometry.topLeft()) + QPointF(pixels.topLeft() - geometry.topLeft()) / scale;
+            return {topLeft, QSizeF(pixels.size()) / scale};
+        }
+    }
+    return QRectF(pixels);
 }
 
 class X11CaptureBackend final : public CaptureBackend {
@@ -72,6 +90,16 @@ public:
     }
 
     std::vector<ScreenDescription> screens() override { return ScreenNumbers::describeScreens(); }
+
+    bool seesWindows() const override { return x11Connection() != nullptr; }
+
+    std::vector<Rect> windowFrames() override {
+        std::vector<Rect> frames;
+        for (const QRect& frame : x11WindowFrames(x11Connection(), QCoreApplication::applicationPid())) {
+            frames.push_back(GlobalCoordinates::fromQt(logicalRect(frame)));
+        }
+        return frames;
+    }
 
     void releaseSpareMemory() override {
         if (grabber() != nullptr) {

@@ -9,6 +9,7 @@ namespace {
 
 constexpr Keysym digit3Keysym = 0x0033;
 constexpr Keysym digit4Keysym = 0x0034;
+constexpr Keysym digit5Keysym = 0x0035;
 constexpr Keysym f13Keysym = 0xffca;
 constexpr Keysym printKeysym = 0xff61;
 constexpr Keysym toolsKeysym = 0x1008ff81;  // XF86Tools
@@ -60,6 +61,8 @@ std::optional<std::vector<Keysym>> keysymsFor(std::uint32_t keyCode) {
         return std::vector<Keysym>{digit4Keysym};
     case HotKeyCode::digit3:
         return std::vector<Keysym>{digit3Keysym};
+    case HotKeyCode::digit5:
+        return std::vector<Keysym>{digit5Keysym};
     default:
         return std::nullopt;
     }

@@ -6,6 +6,8 @@
 #include "platform/x11/x11_screen_grab.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -76,6 +79,68 @@ bool pumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+
+// A window of another client, which the window manager frames: a solid colour, so that its pixels show
+// where it lies in a capture.
+class ForeignWindow {
+public:
+    static constexpr uint32_t colour = 0x2a7f3c;
+
+    ForeignWindow(QRect placement) : connection(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window = xcb_generate_id(connection);
+        const uint32_t values[] = {colour};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root,
+                          static_cast<int16_t>(placement.x()), static_cast<int16_t>(placement.y()),
+                          static_cast<uint16_t>(placement.width()), static_cast<uint16_t>(placement.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        // Placed where asked, as a program that remembers its place does.
+        std::array<uint32_t, 18> hints{};
+        hints[0] = 1 | 2 | 4 | 8;  // USPosition | USSize | PPosition | PSize
+        hints[1] = static_cast<uint32_t>(placement.x());
+        hints[2] = static_cast<uint32_t>(placement.y());
+        hints[3] = static_cast<uint32_t>(placement.width());
+        hints[4] = static_cast<uint32_t>(placement.height());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, static_cast<uint32_t>(hints.size()), hints.data());
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+    }
+    ~ForeignWindow() { xcb_disconnect(connection); }
+
+    // The frame the window manager put around the window, as the window manager's own window: what a
+    // capture of the window must hold. None until the window is framed and shown.
+    std::optional<QRect> frame() const {
+        const auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (tree == nullptr || tree->parent == tree->root) {
+            return std::nullopt;
+        }
+        const auto attributes = xcbReply(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+        const auto geometry =
+            xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, tree->parent), nullptr));
+        if (attributes == nullptr || attributes->map_state != XCB_MAP_STATE_VIEWABLE || geometry == nullptr) {
+            return std::nullopt;
+        }
+        const int border = geometry->border_width;
+        return QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+    }
+
+    // Where the window's own pixels are inside its frame.
+    QPoint inset() const {
+        const auto origin = xcbReply(xcb_translate_coordinates_reply(
+            connection,
+            xcb_translate_coordinates(connection, window, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root,
+                                      0, 0),
+            nullptr));
+        return QPoint(origin->dst_x, origin->dst_y) - frame()->topLeft();
+    }
+
+private:
+    xcb_connection_t* connection;
+    xcb_window_t window = XCB_NONE;
+};
+
 class CaptureX11Test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { paintRoot(); }
@@ -116,8 +181,12 @@ protected:
 
     // A region capture up to the moment its overlays hold the pointer and keyboard.
     void startRegionCapture() {
+        CaptureController::shared().startRegionCapture();
+        waitForOverlayGrab();
+    }
+
+    void waitForOverlayGrab() {
         CaptureController& controller = CaptureController::shared();
-        controller.startRegionCapture();
         ASSERT_TRUE(pumpUntil([&controller] {
             SelectionOverlayController* overlay = controller.currentOverlay();
             return overlay != nullptr && !overlay->windows().empty() &&
@@ -137,6 +206,40 @@ protected:
             }
         }
         EXPECT_EQ(mismatches, 0);
+    }
+
+    // A window capture of `window`, by the hot key's way or by a click in the overlay, its pixels sent
+    // to the clipboard and read back by another client.
+    void expectWindowCaptured(const ForeignWindow& window, QSize clientSize, bool byClick) {
+        std::optional<QRect> frame;
+        ASSERT_TRUE(pumpUntil([&] { return (frame = window.frame()).has_value(); }));
+        const QPoint centre = frame->center();
+        ASSERT_TRUE(finish(start("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y())})));
+        QGuiApplication::clipboard()->clear();
+        pressWhenMenuOpens("ctrl+c");
+        if (byClick) {
+            CaptureController::shared().startWindowPick();
+            ASSERT_TRUE(pumpUntil([] { return CaptureController::shared().currentOverlay() != nullptr; }));
+            waitForOverlayGrab();
+            ASSERT_TRUE(finish(start("xdotool", {"click", "1"})));
+        } else {
+            CaptureController::shared().startWindowCapture();
+        }
+        ASSERT_TRUE(pumpUntil([] { return QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/png")); }));
+        QProcess* paste = start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+        ASSERT_TRUE(finish(paste));
+        const QImage pasted = QImage::fromData(paste->readAllStandardOutput(), "PNG");
+        ASSERT_EQ(pasted.size(), frame->size());
+        const QRect client(window.inset(), clientSize);
+        int outside = 0;
+        for (int y = 0; y < pasted.height(); ++y) {
+            for (int x = 0; x < pasted.width(); ++x) {
+                const bool isColour = (pasted.pixel(x, y) & 0xffffffu) == ForeignWindow::colour;
+                outside += client.contains(x, y) != isColour;
+            }
+        }
+        // The window's pixels fill its place, and the frame around it is the window manager's.
+        EXPECT_EQ(outside, 0);
     }
 
     std::vector<QProcess*> processes;
@@ -226,6 +329,25 @@ TEST_F(CaptureX11Test, SpaceTakesTheWholeDisplayWithoutOurOwnToast) {
     expectPattern(saved, {0, 0});
 }
 
+TEST_F(CaptureX11Test, TheWindowUnderThePointerIsTakenWithItsFrameAndTheDesktopGivesTheDisplay) {
+    const QSize clientSize(401, 303);
+    {
+        const ForeignWindow window(QRect(QPoint(700, 400), clientSize));
+        for (const bool byClick : {false, true}) {
+            SCOPED_TRACE(byClick ? "picked by a click" : "under the pointer");
+            expectWindowCaptured(window, clientSize, byClick);
+        }
+    }
+    // Over the desktop itself there is no window: the display is taken.
+    ASSERT_TRUE(finish(start("xdotool", {"mousemove", "30", "1400"})));
+    pressWhenMenuOpens("Escape");
+    CaptureController::shared().startWindowCapture();
+    ASSERT_TRUE(pumpUntil([] { return CaptureController::shared().pendingResult().has_value(); }));
+    const CaptureResult& result = *CaptureController::shared().pendingResult();
+    EXPECT_EQ(result.image.size(), QGuiApplication::primaryScreen()->geometry().size());
+    expectPattern(result.image, {0, 0});
+}
+
 TEST_F(CaptureX11Test, FullScreenCaptureSavedToTheDesktop) {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const int before = static_cast<int>(QDir(desktop).entryList(QDir::Files).size());
@@ -284,6 +406,11 @@ TEST_F(CaptureX11Test, TwoDisplaysWithDifferentScales) {
         expectPattern(result.image, c.patternOrigin);
         CaptureController::shared().destCancel();
     }
+
+    // A window on the display at scale 2 keeps every one of its device pixels.
+    const QSize clientSize(300, 200);
+    const ForeignWindow window(QRect(QPoint(1900, 300), clientSize));
+    expectWindowCaptured(window, clientSize, false);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ protected:
         auto manager = std::make_unique<HotKeyManager>(std::make_unique<GlobalShortcutsPortal>());
         manager->onHotKey = [this](HotKeyID id) { pressed.push_back(id); };
         manager->onDesktopAnswer = [this](const DesktopShortcutAnswer& a) { answers.push_back(a); };
-        manager->registerAll();
+        manager->registerAll(false);
         return manager;
     }
 

@@ -37,7 +37,7 @@ protected:
         x11 = static_cast<X11HotKeyGrabber*>(grabber.get());
         auto manager = std::make_unique<HotKeyManager>(std::move(grabber));
         manager->onHotKey = [this](HotKeyID id) { received.push_back(id); };
-        manager->registerAll();
+        manager->registerAll(true);
         return manager;
     }
 
@@ -57,12 +57,13 @@ protected:
 TEST_F(HotKeyGrabTest, EachCombinationDeliversItsIdentifierWithAndWithoutNumLock) {
     const auto manager = makeManager();
     EXPECT_TRUE(manager->printScreenAvailable());
-    EXPECT_EQ(manager->registrationCount(), 4u);
+    EXPECT_EQ(manager->registrationCount(), 5u);
     for (int numLock = 0; numLock < 2; ++numLock) {
         expectPress(std::to_string(spareKeycodes[0]), HotKeyID::regionCapture);
         expectPress("Print", HotKeyID::regionCapture);
         expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
         expectPress("ctrl+shift+super+3", HotKeyID::fullScreenCapture);
+        expectPress("ctrl+shift+super+5", HotKeyID::windowCapture);
         press("Num_Lock");
     }
 }
@@ -73,7 +74,7 @@ TEST_F(HotKeyGrabTest, AKeyHeldByAnotherClientIsRefusedAndTheOthersStillWork) {
         ASSERT_TRUE(other->grab(spareKeycodes[0]));
         const auto manager = makeManager();
         EXPECT_TRUE(manager->printScreenAvailable());
-        EXPECT_EQ(manager->registrationCount(), 3u);
+        EXPECT_EQ(manager->registrationCount(), 4u);
         expectPress("Print", HotKeyID::regionCapture);
         expectPress("ctrl+shift+super+4", HotKeyID::regionCaptureAlt);
     }
@@ -81,7 +82,7 @@ TEST_F(HotKeyGrabTest, AKeyHeldByAnotherClientIsRefusedAndTheOthersStillWork) {
     ASSERT_TRUE(other->grab(X11OtherClient::printKeycode, 0));
     const auto manager = makeManager();
     EXPECT_FALSE(manager->printScreenAvailable());
-    EXPECT_EQ(manager->registrationCount(), 3u);
+    EXPECT_EQ(manager->registrationCount(), 4u);
     expectPress(std::to_string(spareKeycodes[0]), HotKeyID::regionCapture);
 }
 
