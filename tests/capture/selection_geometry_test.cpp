@@ -83,6 +83,23 @@ TEST(SelectionGeometryTest, DisplayUnderAPoint) {
     EXPECT_EQ(displayIndexContaining(frames, {-5000, -5000}), 0u);
 }
 
+// Windows as the display at (1000, 0) shows them: cut to it, in its own coordinates, topmost first.
+TEST(SelectionGeometryTest, WindowsOnADisplayAndTheOneUnderAPoint) {
+    const Rect display{1000, 0, 1000, 800};
+    const std::vector<Rect> windows{
+        {1100, 100, 200, 100},  // topmost, inside
+        {900, 50, 400, 400},    // straddles the left edge, under the first
+        {2000, 0, 300, 300},    // on the next display only
+        {1500, 700, 100, 300},  // crosses the top edge
+    };
+    const std::vector<Rect> shown = windowsOnDisplay(windows, display);
+    EXPECT_EQ(shown, (std::vector<Rect>{{100, 100, 200, 100}, {0, 50, 300, 400}, {500, 700, 100, 100}}));
+    EXPECT_EQ(windowAt(shown, {150, 150}), (Rect{100, 100, 200, 100}));
+    EXPECT_EQ(windowAt(shown, {10, 60}), (Rect{0, 50, 300, 400}));
+    EXPECT_EQ(windowAt(shown, {550, 799}), (Rect{500, 700, 100, 100}));
+    EXPECT_EQ(windowAt(shown, {900, 10}), std::nullopt);
+}
+
 TEST(SelectionGeometryTest, MenuOpensInsideCapturesWiderThan40Points) {
     const Point pointer{7, 9};
     EXPECT_EQ(menuLocation({100, 200, 40, 300}, pointer), pointer);

@@ -44,18 +44,29 @@ TEST(OverlayViewTest, GesturesSelectOrCancel) {
         const char* name;
         std::vector<Point> path;  // down, drags…, up
         std::optional<Rect> selected;
+        // Windows a click can pick, topmost first.
+        std::vector<Rect> windows = {};
     };
+    const std::vector<Rect> windows{{20, 20, 100, 50}, {0, 0, 200, 200}};
     const std::vector<Case> cases{
         {"a click without a drag", {{10, 10}, {10, 10}}, std::nullopt},
         {"a drag of 2 × 50 points", {{10, 10}, {12, 60}, {12, 60}}, std::nullopt},
         {"a drag of exactly 3 × 3 points", {{10, 10}, {13, 13}, {13, 13}}, Rect{10, 10, 3, 3}},
         {"a drag up and to the left", {{50, 60}, {20, 30}, {20, 25}}, Rect{20, 25, 30, 35}},
         {"a drag past the view's edge", {{380, 10}, {450, 90}, {450, 90}}, Rect{380, 10, 70, 80}},
+        {"a click on the topmost of two windows", {{30, 30}, {30, 30}}, windows[0], windows},
+        {"a click on the window below", {{150, 30}, {150, 30}}, windows[1], windows},
+        {"a click on the desktop", {{300, 250}, {300, 250}}, std::nullopt, windows},
+        {"a drag over windows", {{30, 30}, {60, 70}, {60, 70}}, Rect{30, 30, 30, 40}, windows},
     };
     for (const Case& c : cases) {
         OverlayView view(patternShot({0, 0, 400, 300}, 1));
         Reports reports;
         listen(view, reports);
+        if (!c.windows.empty()) {
+            view.setWindows(c.windows, {390, 290});
+            view.pointerMoved(c.path.front());
+        }
         view.buttonDown(c.path.front());
         for (std::size_t i = 1; i + 1 < c.path.size(); ++i) {
             view.dragged(c.path[i]);
@@ -135,6 +146,18 @@ TEST(OverlayViewTest, MovesLeaveTheWindowAsAWholeRepaintWouldDrawIt) {
         {"the label moves inside at the edge", [view] { view->dragged({398, 298}); }},
     };
     for (const Step& step : steps) {
+        step.move();
+        EXPECT_TRUE(shown() == view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << step.name;
+    }
+    // Where windows can be picked, the one under the pointer is lit as a selection would be.
+    const std::vector<Step> picking{
+        {"the windows are given", [view] { view->setWindows({{40, 40, 120, 90}}, {300, 250}); }},
+        {"the pointer enters a window", [view] { view->pointerMoved({60, 60}); }},
+        {"the pointer leaves it", [view] { view->pointerMoved({250, 60}); }},
+        {"the button goes down on it", [view] { view->buttonDown({50, 50}); }},
+        {"a drag begins", [view] { view->dragged({90, 100}); }},
+    };
+    for (const Step& step : picking) {
         step.move();
         EXPECT_TRUE(shown() == view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << step.name;
     }

@@ -75,7 +75,7 @@ protected:
 TEST_F(StatusItemTest, TheTrayShowsTheMenuAndRowsAreChosenByKeyboard) {
     // Either button opens it; arrow keys pass over separators and the disabled rows (the delay
     // submenu's row is a stop of its own).
-    choose("3", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    choose("3", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
     choose("1", {"Up", "Up", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"finderManagement"});
@@ -100,7 +100,7 @@ TEST_F(StatusItemTest, HideQuorvelHidesTheWindowsAndLeavesTheIconInTheTray) {
     EXPECT_TRUE(delegate->statusItem()->isVisible());
     EXPECT_EQ(delegate->statusItem()->geometry(), before);
     // Its menu, the way back, opens and stays open while the windows are hidden.
-    choose("1", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    choose("1", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
     EXPECT_EQ(env.log, std::vector<std::string>{"showWindow"});
     EXPECT_FALSE(window.isVisible());
 }
@@ -115,7 +115,7 @@ TEST(StatusItemShortcutTest, PrintHeldByAnotherClientShowsInTheShortcutRow) {
     AppDelegate delegate(env, makeX11HotKeyGrabber());
     delegate.applicationDidFinishLaunching({}, "/");
     EXPECT_FALSE(delegate.hotKeys().printScreenAvailable());
-    const QAction* row = delegate.statusItem()->contextMenu()->actions().at(12);
+    const QAction* row = delegate.statusItem()->contextMenu()->actions().at(13);
     EXPECT_EQ(row->text(), "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app");
     EXPECT_FALSE(row->isEnabled());
 }
