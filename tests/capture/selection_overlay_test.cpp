@@ -144,20 +144,18 @@ TEST(OverlayViewTest, MovesLeaveTheWindowAsAWholeRepaintWouldDrawIt) {
         {"the selection shrinks", [view] { view->dragged({130, 120}); }},
         {"the drag crosses the anchor", [view] { view->dragged({20, 15}); }},
         {"the label moves inside at the edge", [view] { view->dragged({398, 298}); }},
-    };
-    for (const Step& step : steps) {
-        step.move();
-        EXPECT_TRUE(shown() == view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << step.name;
-    }
-    // Where windows can be picked, the one under the pointer is lit as a selection would be.
-    const std::vector<Step> picking{
-        {"the windows are given", [view] { view->setWindows({{40, 40, 120, 90}}, {300, 250}); }},
+        // Where windows can be picked, the one under the pointer is lit as a selection would be.
+        {"the next capture can pick windows",
+         [view] {
+             view->setShot(patternShot({0, 0, 400, 300}, 1));
+             view->setWindows({{40, 40, 120, 90}}, {300, 250});
+         }},
         {"the pointer enters a window", [view] { view->pointerMoved({60, 60}); }},
         {"the pointer leaves it", [view] { view->pointerMoved({250, 60}); }},
-        {"the button goes down on it", [view] { view->buttonDown({50, 50}); }},
+        {"the button goes down on a window", [view] { view->buttonDown({50, 50}); }},
         {"a drag begins", [view] { view->dragged({90, 100}); }},
     };
-    for (const Step& step : picking) {
+    for (const Step& step : steps) {
         step.move();
         EXPECT_TRUE(shown() == view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << step.name;
     }
