@@ -28,7 +28,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     // The status menu's shortcut row reads whether Print Screen could be had, so the keys come first.
     keys.onHotKey = [this](HotKeyID id) { hotKeyPressed(id); };
     keys.onDesktopAnswer = [this](const DesktopShortcutAnswer& answer) { showDesktopAnswer(answer); };
-    keys.registerAll(environment.capturesWindows());
+    keys.registerAll(environment.seesWindows());
     setupStatusItem();
     offerFinderMenuSetupIfNeeded();
     offerGnomeShortcutsIfNeeded();

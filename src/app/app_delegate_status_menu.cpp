@@ -140,7 +140,7 @@ void AppDelegate::setupStatusItem() {
 
     add(QStringLiteral("Capture Region…"), &AppDelegate::captureRegion);
     add(QStringLiteral("Capture Full Screen"), &AppDelegate::captureFullScreen);
-    // Wayland shows a client no other program's windows, so there is no window to take there.
+    // Wayland shows a client no other program's windows: there the row needs the desktop's own pick.
     if (environment.capturesWindows()) {
         add(QStringLiteral("Capture Window"), &AppDelegate::captureWindow);
     }

@@ -29,7 +29,9 @@ public:
     // The window under the pointer now; and a capture in which the user clicks the window to take.
     virtual void startWindowCapture() = 0;
     virtual void startWindowPick() = 0;
-    // Whether this session lets the program see other programs' windows, which capturing one needs.
+    // Whether this session lets the program see other programs' windows, which the window under the
+    // pointer needs; and whether a window can be captured at all, perhaps by the desktop's own dialog.
+    virtual bool seesWindows() = 0;
     virtual bool capturesWindows() = 0;
     // Counts `seconds` down where the user can see it, then runs `capture`.
     virtual void startCountdown(int seconds, std::function<void()> capture) = 0;

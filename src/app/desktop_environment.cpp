@@ -38,7 +38,9 @@ void DesktopEnvironment::startWindowCapture() { CaptureController::shared().star
 
 void DesktopEnvironment::startWindowPick() { CaptureController::shared().startWindowPick(); }
 
-bool DesktopEnvironment::capturesWindows() { return ScreenCapturer::seesWindows(); }
+bool DesktopEnvironment::seesWindows() { return ScreenCapturer::seesWindows(); }
+
+bool DesktopEnvironment::capturesWindows() { return ScreenCapturer::seesWindows() || ScreenCapturer::offersWindowPick(); }
 
 void DesktopEnvironment::startCountdown(int seconds, std::function<void()> capture) {
     CaptureCountdown::start(seconds, std::move(capture));

@@ -16,6 +16,7 @@ public:
     void startFullScreenCapture() override;
     void startWindowCapture() override;
     void startWindowPick() override;
+    bool seesWindows() override;
     bool capturesWindows() override;
     void startCountdown(int seconds, std::function<void()> capture) override;
     void warmUpCapture() override;

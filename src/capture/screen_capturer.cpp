@@ -118,6 +118,22 @@ bool seesWindows() { return backend().seesWindows(); }
 
 std::vector<Rect> windowFrames() { return backend().windowFrames(); }
 
+bool offersWindowPick() { return backend().offersWindowPick(); }
+
+std::optional<CaptureResult> pickWindowInDesktopDialog(Point pointer) {
+    auto picked = backend().pickWindow();
+    if (!picked) {
+        // Cancelling the desktop's dialog is the user's choice; only a failure is told.
+        if (backend().lastRefusal() == CaptureRefusal::portalMissing) {
+            presentPermissionAlert();
+        }
+        return std::nullopt;
+    }
+    auto& [image, scale] = *picked;
+    const Rect rect{pointer.x, pointer.y - image.height() / scale, image.width() / scale, image.height() / scale};
+    return CaptureResult{std::move(image), scale, rect};
+}
+
 bool isTranslocated(const QString& executablePath) {
     return executablePath.contains(QLatin1String("/AppTranslocation/"));
 }

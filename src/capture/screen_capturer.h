@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture_result.h"
 #include "geometry/geometry.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -58,6 +60,11 @@ CaptureOutcome<DisplayShot> captureDisplay(Point point);
 bool seesWindows();
 // Those windows in global coordinates, frames included, topmost first; ours are left out.
 std::vector<Rect> windowFrames();
+// Whether the desktop lets the user pick a window in a dialog of its own, where windows are hidden.
+bool offersWindowPick();
+// The window picked there, offered at `pointer`; none when the user cancelled. A desktop without that
+// dialog, or that refused, gets the permission alert.
+std::optional<CaptureResult> pickWindowInDesktopDialog(Point pointer);
 
 // What the user sees when capturing failed, or the translocation alert when the executable runs
 // from a translocated copy.

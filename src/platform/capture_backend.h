@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QScreen;
@@ -70,6 +71,12 @@ public:
     // The desktop's top-level windows in global coordinates, each with the frame the window manager
     // draws around it, topmost first; our own windows are left out.
     virtual std::vector<Rect> windowFrames() { return {}; }
+    // Whether the desktop has a dialog of its own in which the user picks a window to capture, for
+    // sessions that hide windows from clients.
+    virtual bool offersWindowPick() const { return false; }
+    // The picture of the window picked there, and its pixels per point; none when the user cancelled
+    // or the desktop refused (lastRefusal() tells which).
+    virtual std::optional<std::pair<QImage, double>> pickWindow() { return std::nullopt; }
 };
 
 }  // namespace quorvel

@@ -267,14 +267,17 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     EXPECT_EQ(rows[15]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-// Wayland shows a client no other program's windows: no row, no key for a window there.
-TEST_F(AppDelegateTest, WithoutSightOfOtherWindowsThereIsNoWindowRowOrKey) {
-    env.seesWindows = false;
-    const Log during = launchAndSettle().first;
-    EXPECT_EQ(std::ranges::count(during, std::string("hotKey 4")), 0);
-    const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
-    EXPECT_EQ(rows[1]->text(), "Capture Full Screen");
-    EXPECT_EQ(rows[2]->text(), "Capture Region in 3 Seconds");
+// Wayland shows a client no other program's windows: no key for a window there, and a row only where
+// the desktop lets the user pick one in its own dialog.
+TEST_F(AppDelegateTest, WithoutSightOfOtherWindowsThereIsNoWindowKeyAndARowOnlyWithTheDesktopsPick) {
+    env.windowsSeen = false;
+    for (const bool pickOffered : {false, true}) {
+        env.windowPickOffered = pickOffered;
+        const Log during = launchAndSettle().first;
+        EXPECT_EQ(std::ranges::count(during, std::string("hotKey 4")), 0);
+        const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
+        EXPECT_EQ(rows[2]->text(), pickOffered ? "Capture Window" : "Capture Region in 3 Seconds");
+    }
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ public:
     bool chooseOpenExtensions = false;
     bool windowVisible = false;
     HotKeyRoute route = HotKeyRoute::x11Grabs;
-    bool seesWindows = true;
+    bool windowsSeen = true;
+    bool windowPickOffered = false;
     bool gnomeAdded = false;
     bool chooseAddShortcuts = false;
     QString executable = "/usr/bin/quorvel";
@@ -48,7 +49,8 @@ public:
     void startFullScreenCapture() override { log.push_back("capture fullScreen"); }
     void startWindowCapture() override { log.push_back("capture window"); }
     void startWindowPick() override { log.push_back("capture windowPick"); }
-    bool capturesWindows() override { return seesWindows; }
+    bool seesWindows() override { return windowsSeen; }
+    bool capturesWindows() override { return windowsSeen || windowPickOffered; }
     void startCountdown(int seconds, std::function<void()> capture) override {
         std::string line = "countdown ";
         line += std::to_string(seconds);

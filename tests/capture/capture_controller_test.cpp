@@ -170,6 +170,78 @@ TEST_F(CaptureControllerTest, FullScreenCaptureTakesTheDisplayUnderThePointer) {
     EXPECT_EQ(controller.pendingResult()->globalRect, (Rect{400, 0, 400, 800}));
 }
 
+TEST_F(CaptureControllerTest, TheWindowUnderThePointerIsCutToItsDisplayOrTheDisplayIsTaken) {
+    backend->windowsSeen = true;
+    // Topmost first: a window on the scale-2 display, then one across both displays.
+    backend->windows = {{420, 100, 200, 300}, {300, 50, 200, 400}};
+    struct Case {
+        Point pointer;
+        Rect expected;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {{500, 300}, {420, 100, 200, 300}, Qt::blue},
+        {{310, 60}, {300, 50, 100, 400}, Qt::red},
+        {{410, 60}, {400, 50, 100, 400}, Qt::blue},
+        {{100, 700}, {0, 0, 400, 800}, Qt::red},
+    };
+    for (const Case& c : cases) {
+        menus.clear();
+        QCursor::setPos(GlobalCoordinates::toQt(c.pointer).toPoint());
+        controller.startWindowCapture();
+        settle();
+        ASSERT_EQ(menus.size(), 1u) << c.pointer.x;
+        ASSERT_TRUE(controller.pendingResult());
+        const CaptureResult& result = *controller.pendingResult();
+        EXPECT_EQ(result.globalRect, c.expected) << c.pointer.x;
+        const double scale = c.colour == QColor(Qt::blue) ? 2 : 1;
+        EXPECT_EQ(result.scale, scale);
+        EXPECT_EQ(result.image.size(), QSize(c.expected.width * scale, c.expected.height * scale)) << c.pointer.x;
+        EXPECT_EQ(result.image.pixelColor(0, 0), c.colour);
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(CaptureControllerTest, WhereWindowsAreHiddenTheDesktopsOwnPickIsAskedAndOnlyItsFailureTold) {
+    QCursor::setPos(GlobalCoordinates::toQt(Point{500, 300}).toPoint());
+    backend->pickOffered = true;
+    QImage window(300, 200, QImage::Format_RGB32);
+    window.fill(Qt::green);
+    backend->picked.emplace(window, 2);
+    for (void (CaptureController::*start)() : {&CaptureController::startWindowCapture, &CaptureController::startWindowPick}) {
+        menus.clear();
+        (controller.*start)();
+        settle();
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus[0].location, QCursor::pos());
+        ASSERT_TRUE(controller.pendingResult());
+        EXPECT_EQ(controller.pendingResult()->image, window);
+        EXPECT_EQ(controller.pendingResult()->scale, 2);
+        controller.destCancel();
+    }
+    EXPECT_EQ(backend->picks, 2);
+    EXPECT_EQ(backend->configurations.size(), 0u);
+
+    // The user closed the desktop's dialog: nothing to tell. No portal at all: the alert.
+    menus.clear();
+    backend->picked.reset();
+    for (const CaptureRefusal refusal : {CaptureRefusal::portalRefused, CaptureRefusal::portalMissing}) {
+        backend->refusal = refusal;
+        controller.startWindowCapture();
+        settle();
+        EXPECT_FALSE(controller.isBusy());
+    }
+    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(alerts, std::vector<QString>{"Screen Capture Not Available"});
+
+    backend->pickOffered = false;
+    controller.startWindowPick();
+    settle();
+    EXPECT_EQ(toastText(), "Window capture is not available in this session");
+    EXPECT_EQ(backend->picks, 4);
+    EXPECT_FALSE(controller.isBusy());
+}
+
 TEST_F(CaptureControllerTest, ALaterMenuActsOnItsOwnCapture) {
     QImage first(10, 10, QImage::Format_RGB32);
     first.fill(Qt::green);

@@ -31,7 +31,21 @@ public:
     std::vector<ScreenshotConfiguration> configurations;
     std::vector<std::vector<int64_t>> exclusions;
 
+    // Other programs' windows, when the backend can see them; else the desktop's own pick, if offered.
+    bool windowsSeen = false;
+    std::vector<Rect> windows;
+    bool pickOffered = false;
+    std::optional<std::pair<QImage, double>> picked;
+    int picks = 0;
+
     CaptureRefusal lastRefusal() const override { return refusal; }
+    bool seesWindows() const override { return windowsSeen; }
+    std::vector<Rect> windowFrames() override { return windows; }
+    bool offersWindowPick() const override { return pickOffered; }
+    std::optional<std::pair<QImage, double>> pickWindow() override {
+        ++picks;
+        return picked;
+    }
 
     std::optional<ShareableContent> shareableContent() override {
         if (refuses) {

@@ -36,9 +36,6 @@ QAction* popUp(QMenu& menu, QPoint location) {
 }
 
 constexpr std::chrono::seconds spareMemoryKeptFor(60);
-
-const QString windowsUnseen = QStringLiteral("Window capture is not available in this session");
-
 }  // namespace
 
 CaptureController::CaptureController() {
@@ -78,8 +75,7 @@ void CaptureController::runRegionCapture() { runOverlay({}); }
 
 void CaptureController::runWindowPick() {
     if (!ScreenCapturer::seesWindows()) {
-        busy = false;
-        HUD::show(windowsUnseen);
+        runDesktopWindowPick();
         return;
     }
     // Taken before the displays freeze, so that the windows lie where the picture shows them.
@@ -126,8 +122,7 @@ void CaptureController::runFullScreenCapture() {
 
 void CaptureController::runWindowCapture() {
     if (!ScreenCapturer::seesWindows()) {
-        busy = false;
-        HUD::show(windowsUnseen);
+        runDesktopWindowPick();
         return;
     }
     const Point pointer = GlobalCoordinates::pointerLocation();
@@ -148,6 +143,20 @@ void CaptureController::runWindowCapture() {
         presentDisplay(std::move(shot));
     }
     busy = false;
+}
+
+void CaptureController::runDesktopWindowPick() {
+    if (!ScreenCapturer::offersWindowPick()) {
+        busy = false;
+        HUD::show(QStringLiteral("Window capture is not available in this session"));
+        return;
+    }
+    const Point pointer = GlobalCoordinates::pointerLocation();
+    const std::optional<CaptureResult> result = ScreenCapturer::pickWindowInDesktopDialog(pointer);
+    busy = false;
+    if (result) {
+        presentDestinationMenu(*result, pointer);
+    }
 }
 
 void CaptureController::presentDisplay(DisplayShot shot) {

@@ -36,6 +36,7 @@ public:
     // The region overlay in which the window under the pointer is lit and a click takes it; a drag still
     // selects an area. For requests made away from the window, such as from the tray.
     void startWindowPick();
+    // Where the desktop hides windows from us, both let the user pick one in the desktop's own dialog.
 
     // Keeps `result` as the one the menu is about and pops the menu up at it.
     void presentDestinationMenu(const CaptureResult& result);
@@ -74,6 +75,8 @@ private:
     void runOverlay(const std::vector<Rect>& windows);
     void runFullScreenCapture();
     void runWindowCapture();
+    // The desktop's own dialog, or a toast saying that no window can be captured in this session.
+    void runDesktopWindowPick();
     // Offers the whole display at the pointer.
     void presentDisplay(DisplayShot shot);
     // Takes the pending result away; none when there is nothing to act on.
