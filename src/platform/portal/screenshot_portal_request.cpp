@@ -55,7 +55,8 @@ bool screenshotPortalRunning(QDBusConnection bus) {
     return activatable.isValid() && activatable.value().contains(PortalNames::service);
 }
 
-ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono::milliseconds giveUpAfter) {
+ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono::milliseconds giveUpAfter,
+                                               PortalScreenshotMode mode) {
     if (!bus.isConnected()) {
         return {};
     }
@@ -74,7 +75,7 @@ ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono:
     QDBusMessage call = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
-                                     {QStringLiteral("interactive"), false},
+                                     {QStringLiteral("interactive"), mode == PortalScreenshotMode::userChooses},
                                      {QStringLiteral("modal"), false}};
     bool unavailable = false;
     QDBusPendingCallWatcher pending(bus.asyncCall(call));
