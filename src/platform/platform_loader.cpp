@@ -134,8 +134,13 @@ std::unique_ptr<CaptureBackend> loadCaptureBackend() {
             return backend;
         }
         break;
-    case PlatformKind::portal:
-        return std::make_unique<PortalCaptureBackend>();
+    case PlatformKind::portal: {
+        // Their portals' dialogs offer a window among the things to take; wlroots' portal does not.
+        const std::string desktops = sessionFromEnvironment().currentDesktop;
+        return std::make_unique<PortalCaptureBackend>(QDBusConnection::sessionBus(), PortalCaptureBackend::answerPatience,
+                                                      mentionsDesktop(desktops, "GNOME") ||
+                                                          mentionsDesktop(desktops, "KDE"));
+    }
     case PlatformKind::none:
         break;
     }

@@ -132,6 +132,28 @@ TEST_F(PortalCaptureBackendTest, RefusalsAndAMissingPortalAreToldApart) {
     }
 }
 
+// The desktop's own dialog: the user's choice comes back whole, at the largest scale, and a closed
+// dialog is a refusal, not a missing portal.
+TEST_F(PortalCaptureBackendTest, TheWindowPickAsksForTheDesktopsDialog) {
+    EXPECT_FALSE(backend.offersWindowPick());
+    PortalCaptureBackend picking(QDBusConnection::sessionBus(), std::chrono::seconds(20), true);
+    EXPECT_TRUE(picking.offersWindowPick());
+    startPortal();
+    portal.folder = QDir::tempPath();
+    portal.pictureSize = QSize(321, 123);
+    const auto picked = picking.pickWindow();
+    EXPECT_EQ(portal.lastOptions.value(QStringLiteral("interactive")), QVariant(true));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->first.size(), QSize(321, 123));
+    EXPECT_EQ(picked->first.pixelColor(0, 0), QColor(Qt::darkCyan));
+    EXPECT_EQ(picked->second, QGuiApplication::primaryScreen()->devicePixelRatio());
+    EXPECT_FALSE(QFile::exists(portal.writtenFile));
+
+    portal.response = 1;
+    EXPECT_FALSE(picking.pickWindow());
+    EXPECT_EQ(picking.lastRefusal(), CaptureRefusal::portalRefused);
+}
+
 TEST(PortalDisposableFilesTest, OnlyFilesInsideTheFoldersCount) {
     QTemporaryDir root;
     const QString inside = root.path() + QStringLiteral("/pictures");

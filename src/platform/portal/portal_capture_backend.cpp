@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
 #include <QStandardPaths>
@@ -31,8 +32,9 @@ QRect layoutOf(const std::vector<ScreenDescription>& screens) {
 
 }  // namespace
 
-PortalCaptureBackend::PortalCaptureBackend(QDBusConnection bus, std::chrono::milliseconds giveUpAfter)
-    : bus(std::move(bus)), giveUpAfter(giveUpAfter) {}
+PortalCaptureBackend::PortalCaptureBackend(QDBusConnection bus, std::chrono::milliseconds giveUpAfter,
+                                           bool desktopPicksWindows)
+    : bus(std::move(bus)), giveUpAfter(giveUpAfter), desktopPicksWindows(desktopPicksWindows) {}
 
 void PortalCaptureBackend::warmUp() { (void)screenshotPortalRunning(bus); }
 
@@ -46,6 +48,27 @@ std::optional<ShareableContent> PortalCaptureBackend::shareableContent() {
         OwnWindowsHidden hidden;
         answer = requestPortalScreenshot(bus, giveUpAfter);
     }
+    std::optional<QImage> picture = takePicture(answer);
+    if (!picture) {
+        return std::nullopt;
+    }
+    if (bounds.isEmpty()) {
+        refusal = CaptureRefusal::portalRefused;
+        return std::nullopt;
+    }
+    layout = std::move(*picture);
+    layoutBounds = bounds;
+    layoutScale = static_cast<double>(layout.width()) / bounds.width();
+
+    ShareableContent content;
+    for (const ScreenDescription& screen : described) {
+        content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
+    }
+    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
+    return content;
+}
+
+std::optional<QImage> PortalCaptureBackend::takePicture(const ScreenshotPortalAnswer& answer) {
     if (answer.status != ScreenshotPortalAnswer::Status::taken) {
         refusal = answer.status == ScreenshotPortalAnswer::Status::refused ? CaptureRefusal::portalRefused
                                                                            : CaptureRefusal::portalMissing;
@@ -58,25 +81,31 @@ std::optional<ShareableContent> PortalCaptureBackend::shareableContent() {
     }
     const QString path = url.toLocalFile();
     QImageReader reader(path);
-    layout = reader.read();
+    QImage picture = reader.read();
     // Only the file the portal has just named, and only where screenshots are put, is ours to delete.
     if (liesIn(path, disposableFolders())) {
         QFile::remove(path);
     }
-    if (layout.isNull() || bounds.isEmpty()) {
-        layout = QImage();
+    if (picture.isNull()) {
         refusal = CaptureRefusal::portalRefused;
         return std::nullopt;
     }
-    layoutBounds = bounds;
-    layoutScale = static_cast<double>(layout.width()) / bounds.width();
+    return picture;
+}
 
-    ShareableContent content;
-    for (const ScreenDescription& screen : described) {
-        content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
+std::optional<std::pair<QImage, double>> PortalCaptureBackend::pickWindow() {
+    // The user takes their time in the desktop's dialog; the request waits as long as it stays open.
+    constexpr auto userPatience = std::chrono::hours(1);
+    std::optional<QImage> picture =
+        takePicture(requestPortalScreenshot(bus, userPatience, PortalScreenshotMode::userChooses));
+    if (!picture) {
+        return std::nullopt;
     }
-    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
-    return content;
+    double scale = 1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        scale = std::max(scale, screen->devicePixelRatio());
+    }
+    return std::pair{std::move(*picture), scale};
 }
 
 std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const std::vector<int64_t>&,

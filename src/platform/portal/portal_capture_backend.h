@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture_backend.h"
+#include "platform/portal/screenshot_portal_request.h"
 
 #include <QDBusConnection>
 #include <QImage>
@@ -19,8 +20,11 @@ namespace quorvel {
 class PortalCaptureBackend final : public CaptureBackend {
 public:
     // Past `giveUpAfter` without an answer (the desktop may ask the user first) a request counts as refused.
+    // `desktopPicksWindows`: the portal's own dialog lets the user choose a window (GNOME, KDE Plasma).
+    static constexpr std::chrono::minutes answerPatience{2};
     explicit PortalCaptureBackend(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                  std::chrono::milliseconds giveUpAfter = std::chrono::minutes(2));
+                                  std::chrono::milliseconds giveUpAfter = answerPatience,
+                                  bool desktopPicksWindows = false);
 
     std::optional<ShareableContent> shareableContent() override;
     std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excludedApplications,
@@ -31,6 +35,9 @@ public:
     // Only finds out whether a portal runs: a screenshot now would be thrown away.
     void warmUp() override;
     CaptureRefusal lastRefusal() const override { return refusal; }
+    bool offersWindowPick() const override { return desktopPicksWindows; }
+    // The portal's dialog, where the user may choose a window; its picture is at the largest scale.
+    std::optional<std::pair<QImage, double>> pickWindow() override;
 
     // The folders whose files may be deleted after reading: the user's pictures and the temporary
     // folders (the portal's own may be the system's).
@@ -40,8 +47,13 @@ public:
     static bool liesIn(const QString& path, const QStringList& folders);
 
 private:
+    // Reads the picture the portal answered with and deletes its file where that is ours to do; none
+    // (with the refusal noted) when there is no picture.
+    std::optional<QImage> takePicture(const ScreenshotPortalAnswer& answer);
+
     QDBusConnection bus;
     std::chrono::milliseconds giveUpAfter;
+    bool desktopPicksWindows;
     CaptureRefusal refusal = CaptureRefusal::portalMissing;
     // The last answer's picture, the layout it shows (Qt's coordinates) and its pixels per point.
     QImage layout;
