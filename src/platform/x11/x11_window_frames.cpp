@@ -8,25 +8,39 @@
 #include <array>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <string_view>
+#include <cstdlib>
 
 namespace quorvel {
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    const auto reply = xcbReply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
-    return reply != nullptr ? reply->atom : XCB_NONE;
+// A window may go away while it is asked about: its error is dropped here rather than left for the
+// toolkit's event queue, which would report it.
+template <typename Reply, typename Cookie>
+XcbReply<Reply> quietReply(Reply* (*receive)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                           xcb_connection_t* connection, Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    XcbReply<Reply> reply = xcbReply(receive(connection, cookie, &error));
+    std::free(error);
+    return reply;
 }
 
-// The 32-bit values of a window property; empty when the window has none.
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                xcb_atom_t type) {
+// No question is sent for a property whose name the server does not know (no window can have it).
+std::optional<xcb_get_property_cookie_t> askProperty(xcb_connection_t* connection, xcb_window_t window,
+                                                     xcb_atom_t property, xcb_atom_t type) {
     if (property == XCB_NONE) {
+        return std::nullopt;
+    }
+    return xcb_get_property(connection, 0, window, property, type, 0, 4096);
+}
+
+// The 32-bit values of a property asked for; empty when the window has none.
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, std::optional<xcb_get_property_cookie_t> cookie) {
+    if (!cookie) {
         return {};
     }
-    const auto reply = xcbReply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr));
+    const auto reply = quietReply(xcb_get_property_reply, connection, *cookie);
     if (reply == nullptr || reply->format != 32) {
         return {};
     }
@@ -35,72 +49,110 @@ std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t windo
 }
 
 struct Atoms {
-    explicit Atoms(xcb_connection_t* connection)
-        : clientListStacking(atom(connection, "_NET_CLIENT_LIST_STACKING")),
-          frameExtents(atom(connection, "_NET_FRAME_EXTENTS")),
-          windowState(atom(connection, "_NET_WM_STATE")),
-          hidden(atom(connection, "_NET_WM_STATE_HIDDEN")),
-          windowType(atom(connection, "_NET_WM_WINDOW_TYPE")),
-          desktopType(atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP")),
-          processID(atom(connection, "_NET_WM_PID")) {}
+    explicit Atoms(xcb_connection_t* connection) {
+        constexpr std::array<std::string_view, 7> names{
+            "_NET_CLIENT_LIST_STACKING", "_NET_FRAME_EXTENTS",          "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+            "_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_PID"};
+        std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            cookies[i] = xcb_intern_atom(connection, 1, static_cast<uint16_t>(names[i].size()), names[i].data());
+        }
+        const auto atom = [&](std::size_t i) {
+            const auto reply = quietReply(xcb_intern_atom_reply, connection, cookies[i]);
+            return reply != nullptr ? reply->atom : XCB_NONE;
+        };
+        clientListStacking = atom(0);
+        frameExtents = atom(1);
+        windowState = atom(2);
+        hidden = atom(3);
+        windowType = atom(4);
+        desktopType = atom(5);
+        processID = atom(6);
+    }
 
-    xcb_atom_t clientListStacking;
-    xcb_atom_t frameExtents;
-    xcb_atom_t windowState;
-    xcb_atom_t hidden;
-    xcb_atom_t windowType;
-    xcb_atom_t desktopType;
-    xcb_atom_t processID;
+    xcb_atom_t clientListStacking = XCB_NONE;
+    xcb_atom_t frameExtents = XCB_NONE;
+    xcb_atom_t windowState = XCB_NONE;
+    xcb_atom_t hidden = XCB_NONE;
+    xcb_atom_t windowType = XCB_NONE;
+    xcb_atom_t desktopType = XCB_NONE;
+    xcb_atom_t processID = XCB_NONE;
 };
 
 bool holds(const std::vector<uint32_t>& values, xcb_atom_t wanted) {
     return wanted != XCB_NONE && std::ranges::find(values, wanted) != values.end();
 }
 
-// Where `window` lies on the root window with the frame around it, or none when it is not shown.
-std::optional<QRect> frameOnRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
-                                 const Atoms& atoms) {
-    const auto attributes = xcbReply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
-    const auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    const auto origin = xcbReply(xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
-    if (attributes == nullptr || geometry == nullptr || origin == nullptr ||
-        attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
-        return std::nullopt;
-    }
-    QRect frame(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    // Left, right, top, bottom: what the window manager draws around the window.
-    const std::vector<uint32_t> extents = cardinals(connection, window, atoms.frameExtents, XCB_ATOM_CARDINAL);
-    if (extents.size() == 4) {
-        frame.adjust(-static_cast<int>(extents[0]), -static_cast<int>(extents[2]), static_cast<int>(extents[1]),
-                     static_cast<int>(extents[3]));
-    }
-    return frame;
-}
+// Everything asked about one window, sent together so that all windows cost one round trip.
+struct WindowQuestions {
+    WindowQuestions(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const Atoms& atoms)
+        : attributes(xcb_get_window_attributes(connection, window)),
+          geometry(xcb_get_geometry(connection, window)),
+          origin(xcb_translate_coordinates(connection, window, root, 0, 0)),
+          extents(askProperty(connection, window, atoms.frameExtents, XCB_ATOM_CARDINAL)),
+          process(askProperty(connection, window, atoms.processID, XCB_ATOM_CARDINAL)),
+          state(askProperty(connection, window, atoms.windowState, XCB_ATOM_ATOM)),
+          type(askProperty(connection, window, atoms.windowType, XCB_ATOM_ATOM)) {}
 
-// Bottom to top: the window manager's stacking list, or without one the root's children, which are
-// then the windows themselves.
+    // Where the window lies on the root window with the frame around it; none when it is not shown, is
+    // the desktop's background, or belongs to `excludedProcess`. Every reply is collected either way.
+    std::optional<QRect> frame(xcb_connection_t* connection, const Atoms& atoms, std::int64_t excludedProcess) const {
+        const auto attributesReply = quietReply(xcb_get_window_attributes_reply, connection, attributes);
+        const auto geometryReply = quietReply(xcb_get_geometry_reply, connection, geometry);
+        const auto originReply = quietReply(xcb_translate_coordinates_reply, connection, origin);
+        const std::vector<uint32_t> frameExtents = cardinals(connection, extents);
+        const std::vector<uint32_t> owner = cardinals(connection, process);
+        const bool hidden = holds(cardinals(connection, state), atoms.hidden);
+        const bool desktop = holds(cardinals(connection, type), atoms.desktopType);
+        if (attributesReply == nullptr || geometryReply == nullptr || originReply == nullptr ||
+            attributesReply->map_state != XCB_MAP_STATE_VIEWABLE || hidden || desktop ||
+            (owner.size() == 1 && owner.front() == excludedProcess)) {
+            return std::nullopt;
+        }
+        QRect frame(originReply->dst_x, originReply->dst_y, geometryReply->width, geometryReply->height);
+        // Left, right, top, bottom: what the window manager draws around the window.
+        if (frameExtents.size() == 4) {
+            frame.adjust(-static_cast<int>(frameExtents[0]), -static_cast<int>(frameExtents[2]),
+                         static_cast<int>(frameExtents[1]), static_cast<int>(frameExtents[3]));
+        }
+        return frame;
+    }
+
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    std::optional<xcb_get_property_cookie_t> extents;
+    std::optional<xcb_get_property_cookie_t> process;
+    std::optional<xcb_get_property_cookie_t> state;
+    std::optional<xcb_get_property_cookie_t> type;
+};
+
+// Bottom to top: the window manager's stacking list, or without one the root's children that place
+// themselves through a window manager (menus and tooltips do not), which are then the windows.
 std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms) {
-    if (std::vector<uint32_t> clients = cardinals(connection, root, atoms.clientListStacking, XCB_ATOM_WINDOW);
+    if (std::vector<uint32_t> clients =
+            cardinals(connection, askProperty(connection, root, atoms.clientListStacking, XCB_ATOM_WINDOW));
         !clients.empty()) {
         return clients;
     }
-    const auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    const auto tree = quietReply(xcb_query_tree_reply, connection, xcb_query_tree(connection, root));
     if (tree == nullptr) {
         return {};
     }
-    std::vector<xcb_window_t> children;
-    const xcb_window_t* first = xcb_query_tree_children(tree.get());
-    for (const xcb_window_t child : std::span(first, static_cast<size_t>(xcb_query_tree_children_length(tree.get())))) {
-        const auto attributes = xcbReply(
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, child), nullptr));
-        // Menus and tooltips place themselves above everything and are not windows a user picks.
+    const std::span children(xcb_query_tree_children(tree.get()),
+                             static_cast<size_t>(xcb_query_tree_children_length(tree.get())));
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (const xcb_window_t child : children) {
+        cookies.push_back(xcb_get_window_attributes(connection, child));
+    }
+    std::vector<xcb_window_t> placed;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const auto attributes = quietReply(xcb_get_window_attributes_reply, connection, cookies[i]);
         if (attributes != nullptr && attributes->override_redirect == 0) {
-            children.push_back(child);
+            placed.push_back(children[i]);
         }
     }
-    return children;
+    return placed;
 }
 
 }  // namespace
@@ -111,15 +163,13 @@ std::vector<QRect> x11WindowFrames(xcb_connection_t* connection, std::int64_t ex
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const Atoms atoms(connection);
-    std::vector<QRect> frames;
+    std::vector<WindowQuestions> questions;
     for (const xcb_window_t window : std::views::reverse(stackingOrder(connection, root, atoms))) {
-        const std::vector<uint32_t> process = cardinals(connection, window, atoms.processID, XCB_ATOM_CARDINAL);
-        if ((process.size() == 1 && process.front() == excludedProcess) ||
-            holds(cardinals(connection, window, atoms.windowState, XCB_ATOM_ATOM), atoms.hidden) ||
-            holds(cardinals(connection, window, atoms.windowType, XCB_ATOM_ATOM), atoms.desktopType)) {
-            continue;
-        }
-        if (const std::optional<QRect> frame = frameOnRoot(connection, root, window, atoms)) {
+        questions.emplace_back(connection, root, window, atoms);
+    }
+    std::vector<QRect> frames;
+    for (const WindowQuestions& question : questions) {
+        if (const std::optional<QRect> frame = question.frame(connection, atoms, excludedProcess)) {
             frames.push_back(*frame);
         }
     }
