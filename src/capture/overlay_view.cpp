@@ -83,8 +83,11 @@ void OverlayView::dragged(Point location) {
 
 void OverlayView::buttonUp(Point location) {
     current = location;
-    // A click takes the window under it, where windows can be picked.
-    const std::optional<Rect> r = hasMoved ? selection() : litWindow;
+    std::optional<Rect> r = hasMoved ? selection() : std::nullopt;
+    // Where windows can be picked, a click takes the one under it, as does a slip too small to select.
+    if (!r || !SelectionGeometry::isSelection(*r)) {
+        r = litWindow;
+    }
     if (r && SelectionGeometry::isSelection(*r)) {
         if (onSelect) {
             onSelect(*r);

@@ -58,6 +58,7 @@ TEST(OverlayViewTest, GesturesSelectOrCancel) {
         {"a click on the window below", {{150, 30}, {150, 30}}, windows[1], windows},
         {"a click on the desktop", {{300, 250}, {300, 250}}, std::nullopt, windows},
         {"a drag over windows", {{30, 30}, {60, 70}, {60, 70}}, Rect{30, 30, 30, 40}, windows},
+        {"a slip of the click on a window", {{30, 30}, {31, 32}, {31, 32}}, windows[0], windows},
     };
     for (const Case& c : cases) {
         OverlayView view(patternShot({0, 0, 400, 300}, 1));

@@ -36,6 +36,7 @@ QAction* popUp(QMenu& menu, QPoint location) {
 }
 
 constexpr std::chrono::seconds spareMemoryKeptFor(60);
+
 }  // namespace
 
 CaptureController::CaptureController() {

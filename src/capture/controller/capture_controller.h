@@ -27,16 +27,16 @@ class CaptureController : public QObject {
 public:
     static CaptureController& shared();
 
-    // Both return at once; a request while a capture runs is dropped without a word.
+    // Each returns at once; a request while a capture runs is dropped without a word.
     void startRegionCapture();
     void startFullScreenCapture();
     // The top-level window under the pointer, frame included, cut to the display it is on; the whole
-    // display when the pointer is over the desktop itself.
+    // display when the pointer is over the desktop itself. Where the desktop hides windows from us,
+    // both this and the next let the user pick one in the desktop's own dialog.
     void startWindowCapture();
     // The region overlay in which the window under the pointer is lit and a click takes it; a drag still
     // selects an area. For requests made away from the window, such as from the tray.
     void startWindowPick();
-    // Where the desktop hides windows from us, both let the user pick one in the desktop's own dialog.
 
     // Keeps `result` as the one the menu is about and pops the menu up at it.
     void presentDestinationMenu(const CaptureResult& result);
