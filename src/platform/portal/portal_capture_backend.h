@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture_backend.h"
+#include "platform/portal/screenshot_png_reader.h"
 
 #include <QDBusConnection>
 #include <QImage>
@@ -43,6 +44,7 @@ private:
     QDBusConnection bus;
     std::chrono::milliseconds giveUpAfter;
     CaptureRefusal refusal = CaptureRefusal::portalMissing;
+    ScreenshotPngReader pictureReader;
     // The last answer's picture, the layout it shows (Qt's coordinates) and its pixels per point.
     QImage layout;
     QRect layoutBounds;
