@@ -89,8 +89,8 @@ QImage ScreenshotPngReader::read(const QString& path) {
 
 void ScreenshotPngReader::releaseSpareMemory() {
     spare = QImage();
+    compressed = {};
     filtered = {};
-    filtered.shrink_to_fit();
 }
 
 bool ScreenshotPngReader::readPlain(const QByteArray& file, QImage& image) {
@@ -102,7 +102,7 @@ bool ScreenshotPngReader::readPlain(const QByteArray& file, QImage& image) {
     uint32_t width = 0;
     uint32_t height = 0;
     size_t pixelBytes = 0;
-    std::vector<uint8_t> compressed;
+    compressed.clear();
     bool ended = false;
     for (size_t at = signature.size(); !ended;) {
         if (size - at < 12) {
@@ -119,15 +119,16 @@ bool ScreenshotPngReader::readPlain(const QByteArray& file, QImage& image) {
         }
         const std::string_view name(reinterpret_cast<const char*>(type), 4);
         if (name == "IHDR") {
-            // 8 bits per sample, RGB (2) or RGBA (6), the one compression and filter method, no interlacing.
-            if (length != 13 || data[8] != 8 || (data[9] != 2 && data[9] != 6) || data[10] != 0 || data[11] != 0 ||
-                data[12] != 0) {
+            // Once, first: 8 bits per sample, RGB (2) or RGBA (6), the one compression and filter method, no
+            // interlacing.
+            if (width != 0 || length != 13 || data[8] != 8 || (data[9] != 2 && data[9] != 6) || data[10] != 0 ||
+                data[11] != 0 || data[12] != 0) {
                 return false;
             }
             width = bigEndian(data);
             height = bigEndian(data + 4);
             pixelBytes = data[9] == 2 ? 3 : 4;
-        } else if (name == "IDAT") {
+        } else if (name == "IDAT" && width != 0) {
             compressed.insert(compressed.end(), data, data + length);
         } else if (name == "IEND") {
             ended = true;

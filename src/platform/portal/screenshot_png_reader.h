@@ -33,6 +33,8 @@ private:
     libdeflate_decompressor* decompressor;
     // The last picture read here: reused once every copy handed out is gone.
     QImage spare;
+    // The file's image data, joined, and inflated.
+    std::vector<uint8_t> compressed;
     std::vector<uint8_t> filtered;
 };
 
