@@ -4,12 +4,12 @@
 #include "platform/portal/screenshot_portal_request.h"
 #include "platform/screen_numbers.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -28,6 +28,23 @@ QRect layoutOf(const std::vector<ScreenDescription>& screens) {
         }
     }
     return bounds;
+}
+
+// What a copy of `from` would carry over besides its pixels; a setter runs only when something differs,
+// since it may copy the pixels of a view.
+void carryOverMetadata(const QImage& from, QImage& to) {
+    if (to.dotsPerMeterX() != from.dotsPerMeterX()) {
+        to.setDotsPerMeterX(from.dotsPerMeterX());
+    }
+    if (to.dotsPerMeterY() != from.dotsPerMeterY()) {
+        to.setDotsPerMeterY(from.dotsPerMeterY());
+    }
+    if (from.colorSpace().isValid()) {
+        to.setColorSpace(from.colorSpace());
+    }
+    for (const QString& key : from.textKeys()) {
+        to.setText(key, from.text(key));
+    }
 }
 
 }  // namespace
@@ -80,8 +97,7 @@ std::optional<QImage> PortalCaptureBackend::takePicture(const ScreenshotPortalAn
         return std::nullopt;
     }
     const QString path = url.toLocalFile();
-    QImageReader reader(path);
-    QImage picture = reader.read();
+    QImage picture = pictureReader.read(path);
     // Only the file the portal has just named, and only where screenshots are put, is ours to delete.
     if (liesIn(path, disposableFolders())) {
         QFile::remove(path);
@@ -129,8 +145,16 @@ std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& d
     if (piece.isEmpty()) {
         return std::nullopt;
     }
-    // One screen is the whole picture: shared, not copied.
-    return piece == layout.rect() ? layout : layout.copy(piece);
+    if (piece == layout.rect()) {
+        return layout;
+    }
+    // A view into the picture, which it keeps alive: no pixel is copied. Writing to it makes a copy.
+    const uchar* topLeft = layout.constBits() + qsizetype{piece.top()} * layout.bytesPerLine() +
+                           qsizetype{piece.left()} * (layout.depth() / 8);
+    QImage view(topLeft, piece.width(), piece.height(), layout.bytesPerLine(), layout.format(),
+                [](void* picture) { delete static_cast<QImage*>(picture); }, new QImage(layout));
+    carryOverMetadata(layout, view);
+    return view;
 }
 
 std::vector<ScreenDescription> PortalCaptureBackend::screens() {
@@ -143,7 +167,10 @@ std::vector<ScreenDescription> PortalCaptureBackend::screens() {
     return described;
 }
 
-void PortalCaptureBackend::releaseSpareMemory() { layout = QImage(); }
+void PortalCaptureBackend::releaseSpareMemory() {
+    layout = QImage();
+    pictureReader.releaseSpareMemory();
+}
 
 QStringList PortalCaptureBackend::disposableFolders() {
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);

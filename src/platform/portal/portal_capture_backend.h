@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture_backend.h"
+#include "platform/portal/screenshot_png_reader.h"
 #include "platform/portal/screenshot_portal_request.h"
 
 #include <QDBusConnection>
@@ -55,6 +56,7 @@ private:
     std::chrono::milliseconds giveUpAfter;
     bool desktopPicksWindows;
     CaptureRefusal refusal = CaptureRefusal::portalMissing;
+    ScreenshotPngReader pictureReader;
     // The last answer's picture, the layout it shows (Qt's coordinates) and its pixels per point.
     QImage layout;
     QRect layoutBounds;

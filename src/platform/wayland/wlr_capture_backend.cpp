@@ -70,9 +70,11 @@ std::optional<QImage> WlrCaptureBackend::screenshot(const ShareableDisplay& disp
         hidden.emplace();
     }
     // The compositor sends the output as it shows it, at its device pixels; the pointer is left out.
-    return copyOutputFrame(*connection, output->output);
+    return copyOutputFrame(*connection, buffers, output->output);
 }
 
 std::vector<ScreenDescription> WlrCaptureBackend::screens() { return ScreenNumbers::describeScreens(); }
+
+void WlrCaptureBackend::releaseSpareMemory() { buffers.releaseUnused(); }
 
 }  // namespace quorvel

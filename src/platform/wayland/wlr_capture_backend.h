@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture_backend.h"
+#include "platform/wayland/screencopy_buffers.h"
 
 #include <memory>
 
@@ -21,11 +22,14 @@ public:
     std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excludedApplications,
                                      const ScreenshotConfiguration& configuration) override;
     std::vector<ScreenDescription> screens() override;
+    void releaseSpareMemory() override;
 
 private:
     explicit WlrCaptureBackend(std::unique_ptr<WaylandOutputs> connection);
 
     std::unique_ptr<WaylandOutputs> connection;
+    // Goes before the connection its buffers were made on.
+    ScreencopyBuffers buffers;
 };
 
 }  // namespace quorvel
