@@ -3,9 +3,12 @@
 #include "platform/null_backends.h"
 #include "platform/portal/global_shortcuts_portal.h"
 #include "platform/portal/portal_capture_backend.h"
+#include "platform/portal/portal_request_names.h"
 #include "platform/wayland/wlr_capture_backend.h"
 #include "platform/x11/x11_capture_backend.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -167,11 +170,29 @@ std::vector<HotKeyRoute> hotKeyRoutes(const SessionFacts& session) {
     return {HotKeyRoute::none};
 }
 
+namespace {
+
+// KDE Plasma's portal has global shortcuts. The bus starts it on demand, so at login it may not run yet
+// when we start; the session's first request, which is sent without waiting, starts it then.
+bool kdePortalYetToStart(const SessionFacts& session) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!mentions(session.currentDesktop, "KDE") || bus == nullptr ||
+        bus->isServiceRegistered(PortalNames::service).value()) {
+        return false;
+    }
+    const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(PortalNames::service);
+}
+
+}  // namespace
+
 HotKeyRoute hotKeyRoute() {
     static const HotKeyRoute chosen = [] {
-        const std::vector<HotKeyRoute> tried = hotKeyRoutes(sessionFromEnvironment());
-        const auto found = std::find_if(tried.begin(), tried.end() - 1, [](HotKeyRoute route) {
-            return route != HotKeyRoute::globalShortcutsPortal || GlobalShortcutsPortal::isOffered();
+        const SessionFacts session = sessionFromEnvironment();
+        const std::vector<HotKeyRoute> tried = hotKeyRoutes(session);
+        const auto found = std::find_if(tried.begin(), tried.end() - 1, [&](HotKeyRoute route) {
+            return route != HotKeyRoute::globalShortcutsPortal || GlobalShortcutsPortal::isOffered() ||
+                   kdePortalYetToStart(session);
         });
         return *found;
     }();
