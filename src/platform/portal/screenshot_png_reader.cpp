@@ -1,5 +1,6 @@
 #include "platform/portal/screenshot_png_reader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -84,7 +85,11 @@ QImage ScreenshotPngReader::read(const QString& path) {
     if (decompressor != nullptr && readPlain(bytes, spare)) {
         return spare;
     }
-    return QImageReader(path).read();
+    // Qt's reader takes the bytes already read rather than the file a second time.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).read();
 }
 
 void ScreenshotPngReader::releaseSpareMemory() {

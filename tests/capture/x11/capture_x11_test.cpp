@@ -65,12 +65,31 @@ void paintRoot() {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-// Keeps the event loop running until `done` holds or ten seconds pass.
+// Whether another client holds the pointer and the keyboard: a connection of our own asking for them is
+// refused. Whatever it was given goes with the connection.
+bool inputHeldElsewhere() {
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
+    const auto pointer = xcbReply(xcb_grab_pointer_reply(
+        probe,
+        xcb_grab_pointer(probe, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME),
+        nullptr));
+    const auto keyboard = xcbReply(xcb_grab_keyboard_reply(
+        probe, xcb_grab_keyboard(probe, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    const bool held = pointer != nullptr && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED &&
+                      keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    xcb_disconnect(probe);
+    return held;
+}
+
+// Keeps the event loop running until `done` holds or thirty seconds pass (a loaded machine is slow).
 bool pumpUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 10000) {
+        if (clock.elapsed() > 30000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -193,9 +212,7 @@ protected:
                    overlay->windows().front()->windowHandle()->isExposed();
         }));
         // The grab is retried until the server has mapped the window.
-        QElapsedTimer settle;
-        settle.start();
-        pumpUntil([&settle] { return settle.elapsed() > 300; });
+        ASSERT_TRUE(pumpUntil(inputHeldElsewhere));
     }
 
     static void expectPattern(const QImage& image, QPoint origin) {
