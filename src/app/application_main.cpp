@@ -4,6 +4,7 @@
 #include "app/desktop_environment.h"
 #include "app/launch_arguments.h"
 #include "app/single_instance.h"
+#include "dateshift/leftovers.h"
 #include "finder_extension/finder_integration.h"
 #include "finder_extension/runtime_folder.h"
 #include "platform/app_activation.h"
@@ -44,6 +45,7 @@ int runApplication(const std::vector<std::string>& arguments) {
 
     // Nautilus scripts installed before the package brought the module would double its items.
     (void)FinderIntegration::forThisUser().removeRedundantFiles();
+    removeLeftoversOfKilledRuns();
     // A tray utility: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     AppActivation::setPolicy(ActivationPolicy::accessory);

@@ -1,6 +1,7 @@
 #include "app/application_main.h"
 #include "app/run_mode.h"
 #include "dateshift/date_shift_self_test.h"
+#include "dateshift/leftovers.h"
 #include "dateshift/shift_dates_command.h"
 #include "dateshift/undo_date_change_command.h"
 #include "platform/platform_loader.h"
@@ -29,11 +30,14 @@ void useOffscreenPlatformWithoutDisplay() {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const quorvel::RunModeChoice choice = quorvel::chooseRunMode(arguments);
-    // The date command needs neither a display nor the toolkit.
+    // The date commands need neither a display nor the toolkit. What killed runs left goes first,
+    // so that it is not in the way of this one.
     if (choice.mode == quorvel::RunMode::shiftDates) {
+        quorvel::removeLeftoversOfKilledRuns();
         return quorvel::ShiftDatesCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
     }
     if (choice.mode == quorvel::RunMode::undoDateChange) {
+        quorvel::removeLeftoversOfKilledRuns();
         return quorvel::UndoDateChangeCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
     }
 

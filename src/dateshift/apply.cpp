@@ -4,6 +4,8 @@
 #include "date_shift_engine.h"
 
 #include <cstring>
+#include <utility>
+
 #include <unistd.h>
 
 namespace quorvel::DateShiftEngine {
@@ -16,6 +18,15 @@ void fail(FileShift& file, std::string reason) {
 
 std::string failedCall(const char* what, const PosixError& error) {
     return std::string(what) + std::strerror(error.code);
+}
+
+// ExifTool shifts a date to before 1970 only in a command where it is the first of its kind (see
+// refusedShift in the runner). A day's margin covers the zone, since ExifTool reckons the date's
+// wall-clock as UTC.
+constexpr std::int64_t nearestSafeFromEpoch = 86400;
+
+bool endsNearEpoch(const std::optional<Timestamp>& date, std::int64_t shift) {
+    return date && date->seconds + shift < nearestSafeFromEpoch;
 }
 
 // Every file's dates are read before ExifTool touches any of them, and all shifts start there.
@@ -45,6 +56,15 @@ void shiftOwnDates(const std::string& path, std::int64_t shift, const DateShiftT
     writeOwnDates(path, {before.created.plusSeconds(shift), before.modified.plusSeconds(shift),
                          before.accessed.plusSeconds(shift), before.createdKnown},
                   targets, file);
+}
+
+// Everything that went wrong for the file, and where its own dates were shifted although its
+// embedded date was not, that they were.
+std::string reason(const FileShift& file) {
+    if (!file.embeddedFailure) return *file.failure;
+    if (file.failure) return *file.failure + "; " + *file.embeddedFailure;
+    const bool ownDatesMoved = file.wanted && file.before && *file.wanted != *file.before;
+    return (ownDatesMoved ? "file dates shifted, " : "") + *file.embeddedFailure;
 }
 
 }  // namespace
@@ -93,12 +113,14 @@ std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, 
     if (exiftoolPath && access(exiftoolPath->c_str(), F_OK) == 0) {
         std::vector<std::string> handed;
         std::vector<std::size_t> positions;
+        std::vector<bool> apart;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             if (files[i].leftAlone) continue;
             handed.push_back(paths[i]);
             positions.push_back(i);
+            apart.push_back(endsNearEpoch(files[i].embeddedBefore, shift));
         }
-        ExifShiftReport report = runExifShift(handed, exifShift, *exiftoolPath);
+        ExifShiftReport report = runExifShift(handed, exifShift, *exiftoolPath, apart);
         for (std::size_t k = 0; k < handed.size(); ++k) {
             if (report.notChanged[k]) fail(files[positions[k]], std::move(*report.notChanged[k]));
         }
@@ -120,9 +142,13 @@ ApplyRun shiftFiles(const std::vector<std::string>& paths, const DateShiftOffset
     const std::int64_t shift = offset.totalSeconds();
     run.files = readBefore(paths, shift, targets);
     if (targets.embedded) run.exifError = shiftEmbedded(paths, shift, offset.exif(), exiftoolPath, run.files);
-    // A file ExifTool failed on still has its own dates shifted, as asked; it stays failed.
+    // A file ExifTool failed on still has its own dates shifted, as asked, and read back; it stays
+    // failed, and its reason says what did change.
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!run.files[i].leftAlone) shiftOwnDates(paths[i], shift, targets, run.files[i]);
+        FileShift& file = run.files[i];
+        if (file.leftAlone) continue;
+        file.embeddedFailure = std::exchange(file.failure, std::nullopt);
+        shiftOwnDates(paths[i], shift, targets, file);
     }
     return run;
 }
@@ -132,9 +158,9 @@ DateShiftApplyResult tally(const std::vector<std::string>& paths, const ApplyRun
     result.exifError = run.exifError;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const FileShift& file = run.files[i];
-        if (file.failure) {
+        if (file.failure || file.embeddedFailure) {
             ++result.failed;
-            result.failures.push_back({paths[i], *file.failure});
+            result.failures.push_back({paths[i], reason(file)});
             continue;
         }
         ++result.updated;

@@ -21,6 +21,8 @@ struct FileShift {
     bool creationUnchanged = false;  // asked for, but its file system offers no way to set it
     bool leftAlone = false;          // refused before anything was written to it
     std::optional<std::string> failure;  // the first reason it failed
+    // Why its embedded date did not move as asked, when its own dates were shifted all the same.
+    std::optional<std::string> embeddedFailure;
 };
 
 struct ApplyRun {
@@ -35,7 +37,8 @@ ApplyRun shiftFiles(const std::vector<std::string>& paths, const DateShiftOffset
 
 // ExifTool over every file not left alone; then each file that had an embedded date is read
 // again, so that one ExifTool did not move, or moved wrongly, fails whatever ExifTool said.
-// Answers the message for the run as a whole, if any.
+// A file whose date ends near or before 1970 is shifted in a command of its own. Answers the
+// message for the run as a whole, if any.
 std::optional<std::string> shiftEmbedded(const std::vector<std::string>& paths, std::int64_t shift,
                                          const std::string& exifShift, const std::optional<std::string>& exiftoolPath,
                                          std::vector<FileShift>& files);

@@ -52,7 +52,10 @@ struct Collector {
         return !stopped;
     }
 
-    void keep(std::string path) { result.add(std::move(path)); }
+    // ExifTool's temporary copy of a photo is never one of the user's files, wherever it turns up.
+    void keep(std::string path) {
+        if (!path.ends_with(exiftoolTemporarySuffix)) result.add(std::move(path));
+    }
 
     // Recursive and unsorted, hidden entries included. A symbolic link to a file is kept; one to
     // a folder is neither kept nor followed, so links cannot lead the walk in circles. A subfolder

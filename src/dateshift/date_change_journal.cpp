@@ -1,5 +1,6 @@
 #include "date_change_journal.h"
 
+#include "regular_file.h"
 #include "temporary_files.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include <dirent.h>
@@ -125,16 +124,6 @@ std::string nameFor(const Timestamp& madeAt) {
     return std::string(namePrefix) + stamp + newUuidText() + std::string(nameSuffix);
 }
 
-// Makes the folder and any missing one above it, private to the user as the state folder is meant to be.
-std::optional<std::string> makeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return part + ": " + std::strerror(errno);
-        if (slash == std::string::npos) return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::string DateChangeJournal::defaultFolder() {
@@ -222,7 +211,7 @@ std::optional<DateChangeRecord> DateChangeJournal::parse(const std::string& text
 }
 
 std::optional<std::string> DateChangeJournal::write(const DateChangeRecord& record) const {
-    if (auto error = makeFolders(folder_)) return error;
+    if (auto error = makePrivateFolders(folder_)) return error->description;
     if (auto error = writeNewFileAtomically(folder_ + "/" + nameFor(record.madeAt), text(record), true))
         return error->description;
     std::vector<std::string> stored = names();
@@ -236,7 +225,8 @@ std::vector<std::string> DateChangeJournal::names() const {
     if (folder == nullptr) return result;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
-        if (name.starts_with(namePrefix) && name.ends_with(nameSuffix)) result.emplace_back(name);
+        const bool regularOrUnknown = entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN;
+        if (regularOrUnknown && name.starts_with(namePrefix) && name.ends_with(nameSuffix)) result.emplace_back(name);
     }
     ::closedir(folder);
     std::ranges::sort(result);
@@ -248,10 +238,9 @@ bool DateChangeJournal::hasChange() const { return !names().empty(); }
 std::optional<DateChangeJournal::Entry> DateChangeJournal::newest() const {
     const std::vector<std::string> stored = names();
     for (auto name = stored.rbegin(); name != stored.rend(); ++name) {
-        std::ifstream file(folder_ + "/" + *name, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        if (auto record = parse(content.str())) return Entry{*name, std::move(*record)};
+        const std::optional<std::string> content = readRegularFile(folder_ + "/" + *name);
+        if (!content) continue;
+        if (auto record = parse(*content)) return Entry{*name, std::move(*record)};
     }
     return std::nullopt;
 }

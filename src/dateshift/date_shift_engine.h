@@ -64,6 +64,8 @@ std::optional<std::string> resolvedExiftoolPath();
 
 inline constexpr std::string_view embeddedNotChanged = "embedded date not changed: ";
 inline constexpr std::string_view exiftoolCouldNotWrite = "embedded date not changed: ExifTool could not write the file";
+// ExifTool writes a file's new content to this sibling first; it is never one of the user's photos.
+inline constexpr std::string_view exiftoolTemporarySuffix = "_exiftool_tmp";
 
 // What one ExifTool run did.
 struct ExifShiftReport {
@@ -74,8 +76,10 @@ struct ExifShiftReport {
     std::vector<std::optional<std::string>> notChanged;
 };
 
-// Runs ExifTool once over the files, each file once whatever names lead to it.
+// Runs ExifTool once over the files, each file once whatever names lead to it. Each file marked
+// in `apart` (one flag per path; none when empty) is shifted in a command of its own, just as if
+// ExifTool ran for it alone.
 ExifShiftReport runExifShift(const std::vector<std::string>& paths, const std::string& shift,
-                             const std::string& exiftoolPath);
+                             const std::string& exiftoolPath, const std::vector<bool>& apart = {});
 
 }  // namespace quorvel::DateShiftEngine

@@ -1,5 +1,7 @@
 #include "exiftool_hand_over.h"
 
+#include "date_shift_engine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,7 +18,7 @@ namespace quorvel::ExiftoolRunner {
 
 namespace {
 
-constexpr std::string_view temporarySuffix = "_exiftool_tmp";
+using DateShiftEngine::exiftoolTemporarySuffix;
 constexpr std::size_t longestExtension = 16;
 
 std::string_view lastComponent(std::string_view path) {
@@ -47,12 +49,16 @@ std::string folderOf(const std::string& absolutePath) {
 
 bool takesAsItIs(const std::string& absolutePath) {
     if (absolutePath.find_first_of("\n\r") != std::string::npos) return false;
-    if (lastComponent(absolutePath).size() + temporarySuffix.size() > NAME_MAX) return false;
-    if (absolutePath.size() + temporarySuffix.size() >= PATH_MAX) return false;
+    if (lastComponent(absolutePath).size() + exiftoolTemporarySuffix.size() > NAME_MAX) return false;
+    if (absolutePath.size() + exiftoolTemporarySuffix.size() >= PATH_MAX) return false;
+    struct stat existing {};
+    if (::lstat((absolutePath + std::string(exiftoolTemporarySuffix)).c_str(), &existing) == 0 || errno != ENOENT)
+        return false;
     return ::faccessat(AT_FDCWD, folderOf(absolutePath).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-HandOver handOver(const std::vector<std::string>& absolutePaths, const std::string& linkFolder) {
+HandOver handOver(const std::vector<std::string>& absolutePaths, const std::string& linkFolder,
+                  const std::vector<bool>& apart) {
     HandOver result;
     result.problems.resize(absolutePaths.size());
     std::map<std::pair<dev_t, ino_t>, std::size_t> nameOfFile;
@@ -65,12 +71,16 @@ HandOver handOver(const std::vector<std::string>& absolutePaths, const std::stri
         }
         if (!S_ISREG(info.st_mode)) continue;
         const auto key = std::make_pair(info.st_dev, info.st_ino);
+        const bool markedApart = i < apart.size() && apart[i];
         if (const auto known = nameOfFile.find(key); known != nameOfFile.end()) {
             result.pathsOf[known->second].push_back(i);
+            if (markedApart) result.apart[known->second] = true;
             continue;
         }
         std::string name = path;
-        if (!takesAsItIs(path)) {
+        if (takesAsItIs(path)) {
+            result.temporaryFiles.push_back(path + std::string(exiftoolTemporarySuffix));
+        } else {
             name = linkFolder + "/" + std::to_string(result.names.size()) + plainExtension(lastComponent(path));
             if (::symlink(path.c_str(), name.c_str()) != 0) {
                 result.problems[i] = "no short name could be made for ExifTool (" + std::string(std::strerror(errno)) + ")";
@@ -80,6 +90,7 @@ HandOver handOver(const std::vector<std::string>& absolutePaths, const std::stri
         nameOfFile.emplace(key, result.names.size());
         result.names.push_back(std::move(name));
         result.pathsOf.push_back({i});
+        result.apart.push_back(markedApart);
     }
     return result;
 }

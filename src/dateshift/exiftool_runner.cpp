@@ -1,8 +1,10 @@
 #include "exiftool_runner.h"
 
 #include "child_process.h"
+#include "date_change_journal.h"
 #include "date_shift_engine.h"
 #include "exiftool_hand_over.h"
+#include "exiftool_temporary_files.h"
 #include "temporary_files.h"
 
 #include <algorithm>
@@ -133,6 +135,11 @@ std::vector<std::string> listedNames(const std::string& listFile) {
 constexpr const char* writableTypeCondition =
     "Image::ExifTool::CanWrite($FileName) or Image::ExifTool::CanWrite($FileType)";
 
+// How ExifTool words a date it would not shift. Within one command it works a shift out in full
+// only for the first file holding each date, then adds the seconds it found and refuses a result
+// before 1970 with these words, although the same file alone shifts fine.
+constexpr std::string_view refusedShift = "Shift results in negative time";
+
 }  // namespace
 
 namespace ExiftoolRunner {
@@ -167,21 +174,39 @@ std::vector<std::string> shiftArguments(const std::string& scriptPath, const std
     // ExifTool rejects "+=-amount" as an invalid shift, so a negative amount takes "-=" instead.
     const bool backwards = !shift.empty() && shift.front() == '-';
     const std::string operation = backwards ? "-=" + shift.substr(1) : "+=" + shift;
-    // In place: a replaced file would lose its creation date, extended attributes and hard links.
-    std::vector<std::string> arguments{scriptPath, "-overwrite_original_in_place", "-P"};
+    // Everything after -common_args goes with each command of the argument file. In place: a
+    // replaced file would lose its creation date, extended attributes and hard links.
+    std::vector<std::string> arguments{scriptPath, "-@", files.argumentFile, "-common_args",
+                                       "-overwrite_original_in_place", "-P"};
     for (std::string_view tag : shiftedTags) {
         std::string argument(1, '-');
         argument.append(tag).append(operation);
         arguments.push_back(std::move(argument));
     }
-    // The condition is judged from the file's first bytes alone (-if3), not from a full read.
+    // The condition is judged from the file's first bytes alone (-if3), not from a full read. The
+    // lists gather the names of every command.
     arguments.insert(arguments.end(), {"-if3", writableTypeCondition, "-efile", files.errorList, "-efile4",
-                                       files.skippedList, "-charset", "filename=utf8", "-@", files.argumentFile});
+                                       files.skippedList, "-charset", "filename=utf8"});
     return arguments;
 }
 
-std::map<std::string, std::string> errorWords(std::string_view standardError, const std::vector<std::string>& names) {
-    constexpr std::string_view lead = "Error: ";
+std::string argumentList(const HandOver& handed) {
+    std::string list;
+    const auto add = [&list](std::string_view separator, const std::string& name) {
+        list.append(list.empty() ? "" : separator).append(name);
+    };
+    for (std::size_t k = 0; k < handed.names.size(); ++k) {
+        if (!handed.apart[k]) add("\n", handed.names[k]);
+    }
+    // Names are absolute paths, so none of them reads as an option.
+    for (std::size_t k = 0; k < handed.names.size(); ++k) {
+        if (handed.apart[k]) add("\n-execute\n", handed.names[k]);
+    }
+    return list;
+}
+
+std::map<std::string, std::string> wordsAbout(std::string_view standardError, std::string_view label,
+                                              std::string_view opening, const std::vector<std::string>& names) {
     constexpr std::string_view separator = " - ";
     const std::set<std::string_view> known(names.begin(), names.end());
     std::map<std::string, std::string> words;
@@ -189,8 +214,9 @@ std::map<std::string, std::string> errorWords(std::string_view standardError, co
         const std::size_t end = standardError.find('\n');
         std::string_view line = standardError.substr(0, end);
         standardError.remove_prefix(end == std::string_view::npos ? standardError.size() : end + 1);
-        if (!line.starts_with(lead)) continue;
-        line.remove_prefix(lead.size());
+        if (!line.starts_with(label)) continue;
+        line.remove_prefix(label.size());
+        if (!line.starts_with(opening)) continue;
         // The name is what follows a separator to the end of the line; a name may hold " - " itself.
         for (std::size_t at = line.find(separator); at != std::string_view::npos; at = line.find(separator, at + 1)) {
             const std::string_view name = line.substr(at + separator.size());
@@ -203,7 +229,8 @@ std::map<std::string, std::string> errorWords(std::string_view standardError, co
 }
 
 DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
-                                              const std::string& shift, const std::string& exiftoolPath) {
+                                              const std::string& shift, const std::string& exiftoolPath,
+                                              const std::vector<bool>& apart) {
     DateShiftEngine::ExifShiftReport report;
     report.notChanged.resize(paths.size());
     const std::string parent = temporaryFolder();
@@ -218,7 +245,7 @@ DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, co
     // Everything of this run lives in a folder nobody else can enter or name in advance.
     PosixError folderError;
     const std::optional<PrivateFolder> folder =
-        PrivateFolder::make(absolutePath(parent, *current), "qvl-files-", folderError);
+        PrivateFolder::make(absolutePath(parent, *current), std::string(runFolderPrefix), folderError);
     if (!folder) {
         report.error = "Could not write ExifTool argument file: " + folderError.description;
         return report;
@@ -226,15 +253,22 @@ DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, co
     std::vector<std::string> absolute;
     absolute.reserve(paths.size());
     for (const std::string& path : paths) absolute.push_back(absolutePath(path, *current));
-    const HandOver handed = handOver(absolute, folder->path());
+    HandOver handed = handOver(absolute, folder->path(), apart);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (handed.problems[i]) report.notChanged[i] = std::string(DateShiftEngine::embeddedNotChanged) + *handed.problems[i];
     }
 
+    // On the disk before ExifTool starts, so that what a killed run leaves beside the photos can be
+    // told from anybody else's files; when it goes, ExifTool has ended.
+    PosixError recordError;
+    const std::optional<TemporaryFilesRecord> record =
+        TemporaryFilesRecord::write(DateChangeJournal::defaultFolder(), std::move(handed.temporaryFiles), recordError);
+    if (!record) {
+        report.error = "Could not record the temporary files ExifTool makes: " + recordError.description;
+        return report;
+    }
     const RunFiles files = runFilesIn(folder->path());
-    std::string list;
-    for (const std::string& name : handed.names) list.append(list.empty() ? "" : "\n").append(name);
-    if (auto error = writeNewFileAtomically(files.argumentFile, list)) {
+    if (auto error = writeNewFileAtomically(files.argumentFile, argumentList(handed))) {
         report.error = "Could not write ExifTool argument file: " + error->description;
         return report;
     }
@@ -255,18 +289,27 @@ DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, co
     // Whatever the exit status, the files ExifTool lists as failed are the ones it did not change.
     const std::vector<std::string> listed = listedNames(files.errorList);
     const std::set<std::string> failed(listed.begin(), listed.end());
-    const std::map<std::string, std::string> words = errorWords(outcome.standardError, listed);
+    const std::map<std::string, std::string> words = wordsAbout(outcome.standardError, "Error: ", "", listed);
+    // A date it refused to shift leaves the file among the changed ones, or the unchanged ones.
+    const std::map<std::string, std::string> refusals =
+        wordsAbout(outcome.standardError, "Warning: ", refusedShift, handed.names);
     for (std::size_t k = 0; k < handed.names.size(); ++k) {
-        if (!failed.contains(handed.names[k])) continue;
-        const auto said = words.find(handed.names[k]);
-        const std::string reason = std::string(DateShiftEngine::exiftoolCouldNotWrite) +
-                                   (said == words.end() ? "" : " (" + said->second + ")");
+        std::string reason;
+        if (failed.contains(handed.names[k])) {
+            const auto said = words.find(handed.names[k]);
+            reason = std::string(DateShiftEngine::exiftoolCouldNotWrite) +
+                     (said == words.end() ? "" : " (" + said->second + ")");
+        } else if (const auto refused = refusals.find(handed.names[k]); refused != refusals.end()) {
+            reason = "embedded dates not all changed: ExifTool: " + refused->second;
+        } else {
+            continue;
+        }
         for (std::size_t i : handed.pathsOf[k]) report.notChanged[i] = reason;
     }
-    // 1 means some file was not changed, which the list above tells; 2 also comes when no file
-    // at all was of a type that holds embedded dates.
-    const bool noneWritable = !handed.names.empty() && listedNames(files.skippedList).size() == handed.names.size();
-    if (outcome.code >= 2 && !(outcome.code == 2 && noneWritable)) report.error = messageFor(outcome);
+    // 1 means some file was not changed, which the lists above tell. 2 comes only from a command
+    // in which no file was of a type that holds embedded dates, which the skipped list names.
+    const bool forSkippedFiles = outcome.code == 2 && !listedNames(files.skippedList).empty();
+    if (outcome.code >= 2 && !forSkippedFiles) report.error = messageFor(outcome);
     return report;
 }
 
@@ -278,8 +321,9 @@ std::optional<std::string> DateShiftEngine::resolvedExiftoolPath() {
 
 DateShiftEngine::ExifShiftReport DateShiftEngine::runExifShift(const std::vector<std::string>& paths,
                                                                const std::string& shift,
-                                                               const std::string& exiftoolPath) {
-    return ExiftoolRunner::runExifShift("/usr/bin/perl", paths, shift, exiftoolPath);
+                                                               const std::string& exiftoolPath,
+                                                               const std::vector<bool>& apart) {
+    return ExiftoolRunner::runExifShift("/usr/bin/perl", paths, shift, exiftoolPath, apart);
 }
 
 }  // namespace quorvel

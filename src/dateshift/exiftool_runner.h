@@ -1,6 +1,7 @@
 #pragma once
 
 #include "date_shift_engine.h"
+#include "exiftool_hand_over.h"
 
 #include <map>
 #include <optional>
@@ -34,15 +35,26 @@ struct RunFiles {
 };
 RunFiles runFilesIn(const std::string& folder);
 
-// Perl's arguments: the script, the options and one shifted tag per date ExifTool should move.
+// The start of each folder a run makes in the temporary folder.
+inline constexpr std::string_view runFolderPrefix = "qvl-files-";
+
+// Perl's arguments: the script, the argument file, then the options and one shifted tag per date
+// ExifTool should move, common to every command the argument file holds.
 std::vector<std::string> shiftArguments(const std::string& scriptPath, const std::string& shift, const RunFiles& files);
 
-// ExifTool's own words on each of `names` it gave an error for (its "Error: <words> - <name>"
-// lines), to say why a file it listed as failed was not changed.
-std::map<std::string, std::string> errorWords(std::string_view standardError, const std::vector<std::string>& names);
+// The argument file: the names of `handed` not marked apart, as one command, then each name
+// marked apart as a command of its own.
+std::string argumentList(const HandOver& handed);
+
+// ExifTool's own words on each of `names` in its "<label><words> - <name>" lines whose words
+// start with `opening` (the first such line for a name): to say why a file it listed as failed
+// was not changed (label "Error: "), or which of its dates it refused to shift ("Warning: ").
+std::map<std::string, std::string> wordsAbout(std::string_view standardError, std::string_view label,
+                                              std::string_view opening, const std::vector<std::string>& names);
 
 // runExifShift with a chosen interpreter; the engine always uses /usr/bin/perl.
 DateShiftEngine::ExifShiftReport runExifShift(const std::string& interpreter, const std::vector<std::string>& paths,
-                                              const std::string& shift, const std::string& exiftoolPath);
+                                              const std::string& shift, const std::string& exiftoolPath,
+                                              const std::vector<bool>& apart = {});
 
 }  // namespace quorvel::ExiftoolRunner

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -33,7 +34,29 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
-// Makes a rename in the folder holding `path` last through a crash.
+constexpr std::string_view stagingSuffix = ".tmp";
+constexpr std::size_t uuidLength = 36;
+
+bool isUuidText(std::string_view text) {
+    if (text.size() != uuidLength) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// "<name>.<UUID>.tmp", as writeNewFileAtomically names the sibling it writes first.
+bool isStagingName(std::string_view name) {
+    if (!name.ends_with(stagingSuffix)) return false;
+    name.remove_suffix(stagingSuffix.size());
+    return name.size() > uuidLength + 1 && name[name.size() - uuidLength - 1] == '.' &&
+           isUuidText(name.substr(name.size() - uuidLength));
+}
+
+}  // namespace
+
 std::optional<PosixError> syncFolderOf(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -45,7 +68,13 @@ std::optional<PosixError> syncFolderOf(const std::string& path) {
     return std::nullopt;
 }
 
-}  // namespace
+std::optional<PosixError> makePrivateFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errorAt(part, errno);
+        if (slash == std::string::npos) return std::nullopt;
+    }
+}
 
 std::string temporaryFolder() {
     const char* fromEnvironment = std::getenv("TMPDIR");
@@ -79,23 +108,34 @@ std::string newUuidText() {
 }
 
 std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
-    const std::string staging = path + "." + newUuidText() + ".tmp";
+    const std::string staging = path + "." + newUuidText() + std::string(stagingSuffix);
     const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errorAt(staging, errno);
-    const bool written = writeAll(fd, content) && (!onDisk || ::fsync(fd) == 0);
-    const int writeErrno = errno;
-    if (::close(fd) != 0 || !written) {
-        const PosixError error = errorAt(staging, written ? errno : writeErrno);
+    std::optional<OwnerLock> held = OwnerLock::hold(fd);
+    if (!held) return errorAt(staging, EAGAIN);  // a cleanup took it the moment it was made
+    if (!writeAll(held->descriptor(), content) || (onDisk && ::fsync(held->descriptor()) != 0)) {
+        const PosixError error = errorAt(staging, errno);
         ::unlink(staging.c_str());
         return error;
     }
+    // Renamed while still held, so that no cleanup takes it for abandoned in between.
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
         const PosixError error = errorAt(path, errno);
         ::unlink(staging.c_str());
         return error;
     }
+    if (!held->release()) {
+        const PosixError error = errorAt(path, errno);
+        ::unlink(path.c_str());
+        return error;
+    }
     if (onDisk) return syncFolderOf(path);
     return std::nullopt;
+}
+
+void removeAbandonedStagingFiles(const std::string& folder) {
+    forEachAbandoned(folder, isStagingName, false,
+                     [](const std::string& path, const OwnerLock&) { ::unlink(path.c_str()); });
 }
 
 std::optional<PrivateFolder> PrivateFolder::make(const std::string& parent, const std::string& prefix, PosixError& error) {
@@ -104,14 +144,34 @@ std::optional<PrivateFolder> PrivateFolder::make(const std::string& parent, cons
         error = errorAt(pattern, errno);
         return std::nullopt;
     }
-    return PrivateFolder(std::move(pattern));
+    const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errorAt(pattern, errno);
+        ::rmdir(pattern.c_str());
+        return std::nullopt;
+    }
+    std::optional<OwnerLock> held = OwnerLock::hold(fd);
+    if (!held) {
+        error = errorAt(pattern, EAGAIN);  // a cleanup took it the moment it was made
+        return std::nullopt;
+    }
+    return PrivateFolder(std::move(pattern), std::move(*held));
 }
 
 PrivateFolder::~PrivateFolder() {
     if (path_.empty()) return;
-    // Links inside are removed, never followed.
+    // Links inside are removed, never followed. The lock goes after the folder.
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+void removeAbandonedFolders(const std::string& parent, std::string_view prefix) {
+    const auto named = [prefix](std::string_view name) { return name.starts_with(prefix); };
+    // Only we can change what is inside (0700, ours), so removing by name is safe once held.
+    forEachAbandoned(parent, named, true, [](const std::string& path, const OwnerLock&) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    });
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "owner_lock.h"
 #include "posix_error.h"
 
 #include <optional>
@@ -16,19 +17,31 @@ std::string temporaryFolder();
 std::string newUuidText();
 
 // Writes a new private file (mode 0600) in one step: the content goes to a randomly named
-// sibling created exclusively, which is then renamed to `path` without replacing anything.
-// Neither name follows a link someone may have planted, so the file cannot be redirected even
-// in a shared temporary folder. Fails when `path` already exists. `onDisk`: the content and the
-// new name are flushed to the disk before it returns, so that they survive a crash from then on.
+// sibling ("<path>.<UUID>.tmp") created exclusively, which is then renamed to `path` without
+// replacing anything. Neither name follows a link someone may have planted, so the file cannot be
+// redirected even in a shared temporary folder. Fails when `path` already exists. `onDisk`: the
+// content and the new name are flushed to the disk before it returns, so that they survive a
+// crash from then on. The sibling is held (OwnerLock) while it has its name.
 std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk = false);
 
+// Removes the siblings in `folder` that writeNewFileAtomically left when its process was killed.
+void removeAbandonedStagingFiles(const std::string& folder);
+
+// Flushes the folder holding `path`, so that a new name in it lasts through a crash.
+std::optional<PosixError> syncFolderOf(const std::string& path);
+
+// Makes the absolute `folder` and any missing one above it, private to the user (0700).
+std::optional<PosixError> makePrivateFolders(const std::string& folder);
+
 // A folder only we can enter (mode 0700, made by mkdtemp under `parent` with a random name that
-// nobody can claim first), removed with everything in it when the object goes.
+// nobody can claim first), removed with everything in it when the object goes. It is held
+// (OwnerLock) meanwhile, so that what a killed process left can be told from a live one's.
 class PrivateFolder {
 public:
     // `prefix` starts the folder's name; `error` is filled in when the folder cannot be made.
     static std::optional<PrivateFolder> make(const std::string& parent, const std::string& prefix, PosixError& error);
-    PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    PrivateFolder(PrivateFolder&& other) noexcept
+        : path_(std::exchange(other.path_, {})), lock_(std::move(other.lock_)) {}
     PrivateFolder& operator=(PrivateFolder&&) = delete;
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -37,8 +50,13 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    explicit PrivateFolder(std::string path) : path_(std::move(path)) {}
+    PrivateFolder(std::string path, OwnerLock lock) : path_(std::move(path)), lock_(std::move(lock)) {}
     std::string path_;
+    OwnerLock lock_;
 };
+
+// Removes the folders named `prefix`… under `parent` that PrivateFolder made for processes that
+// have ended without removing them.
+void removeAbandonedFolders(const std::string& parent, std::string_view prefix);
 
 }  // namespace quorvel

@@ -87,9 +87,9 @@ TEST_F(ApplyTest, FileDatesAreShiftedWhateverBecomesOfExifTool) {
         std::optional<std::string> exiftool;
         std::optional<std::string> exifError;
         const char* photoFailure;
-    } cases[] = {{std::nullopt, noExifTool, "embedded date not changed: ExifTool not found"},
-                 {folder / "missing", noExifTool, "embedded date not changed: ExifTool not found"},
-                 {failing, "broken", "embedded date not changed: ExifTool failed"}};
+    } cases[] = {{std::nullopt, noExifTool, "file dates shifted, embedded date not changed: ExifTool not found"},
+                 {folder / "missing", noExifTool, "file dates shifted, embedded date not changed: ExifTool not found"},
+                 {failing, "broken", "file dates shifted, embedded date not changed: ExifTool failed"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exiftool.value_or("no ExifTool"));
@@ -306,12 +306,47 @@ TEST_F(EmbeddedApplyTest, WhatExifToolCannotChangeFailsWithItsReasonAndTheRestSt
     for (std::size_t i = 0; i < broken.size(); ++i) {
         EXPECT_EQ(result.failures[i].path, broken[i]);
         // ExifTool's own words follow in brackets: "Corrupted JPEG image", "Format error in file" ...
-        EXPECT_THAT(result.failures[i].reason,
-                    ::testing::StartsWith("embedded date not changed: ExifTool could not write the file ("));
+        EXPECT_THAT(result.failures[i].reason, ::testing::StartsWith("file dates shifted, embedded date not changed: "
+                                                                     "ExifTool could not write the file ("));
     }
     expectShifted(good, 5 * 3600);
     // The file dates were asked for too, and were set wherever ExifTool failed.
     for (const std::string& path : paths) EXPECT_EQ(statDates(path).modified, oldModified.plusSeconds(5 * 3600)) << path;
+}
+
+// ExifTool refuses a shift to before 1970 once an earlier file of the same command held that
+// date, although the file alone shifts fine.
+TEST_F(EmbeddedApplyTest, DatesBefore1970ShiftAmongLaterOnesAndARefusedOneSaysWhatChanged) {
+    const auto photoOf = [&](const std::string& name, const char* taken, const char* created) {
+        const std::string path = makePhoto(folder / name);
+        writeExif(path, {{"Exif.Photo.DateTimeOriginal", taken}, {"Exif.Photo.DateTimeDigitized", created}});
+        EXPECT_TRUE(setDates(path, oldModified, oldAccessed));
+        return path;
+    };
+    const std::string future = photoOf("2040.jpg", "2040:01:01 10:00:00", "2040:01:01 10:00:00");
+    const std::string old = photoOf("1965.jpg", "1965:06:01 10:00:00", "1965:06:01 10:00:00");
+    // Taken in 2020, its digitized date says 1965: nothing tells beforehand that it needs a
+    // command of its own.
+    const std::string scan = photoOf("scan.jpg", "2020:06:01 10:00:00", "1965:06:01 10:00:00");
+    const auto takenAt = [](const char* text) { return *parseExif(text); };
+
+    const DateShiftApplyResult forward = apply({future, old, scan}, {1, 0, 0}, modifiedAndEmbedded, exiftool);
+
+    EXPECT_EQ(forward.updated, 2);
+    ASSERT_EQ(forward.failures.size(), 1u);
+    EXPECT_EQ(forward.failures[0].path, scan);
+    EXPECT_EQ(forward.failures[0].reason, "file dates shifted, embedded dates not all changed: ExifTool: "
+                                          "Shift results in negative time when shifting CreateDate");
+    for (const std::string& path : {future, old, scan}) EXPECT_EQ(statDates(path).modified, oldModified.plusSeconds(86400));
+    EXPECT_EQ(readEmbeddedDate(future).value, takenAt("2040:01:02 10:00:00"));
+    EXPECT_EQ(readEmbeddedDate(old).value, takenAt("1965:06:02 10:00:00"));
+
+    const DateShiftApplyResult backward = apply({future, old}, {-1, 0, 0}, modifiedAndEmbedded, exiftool);
+
+    EXPECT_EQ(backward.updated, 2);
+    EXPECT_THAT(backward.failures, ::testing::IsEmpty());
+    EXPECT_EQ(readEmbeddedDate(future).value, takenAt("2040:01:01 10:00:00"));
+    EXPECT_EQ(readEmbeddedDate(old).value, takenAt("1965:06:01 10:00:00"));
 }
 
 TEST_F(EmbeddedApplyTest, NamesExifToolCannotTakeStillHaveTheirEmbeddedDatesShifted) {
@@ -361,7 +396,14 @@ TEST_F(EmbeddedApplyTest, APhotoInAFolderWeCannotWriteToStillHasItsEmbeddedDateS
     }
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 
+    // The record of ExifTool's temporary files goes to the state folder, which must be the user's.
+    const std::string state = folder / "state";
+    std::filesystem::create_directory(state);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+    }
     const int status = runAsOrdinaryUser([&] {
+        const ScopedEnvironment stateHome("XDG_STATE_HOME", state);
         if (::access(locked.c_str(), W_OK) == 0) return 2;
         const DateShiftApplyResult result = apply({photo}, {1, 0, 0}, modifiedAndEmbedded, exiftool);
         for (const auto& failure : result.failures) std::fprintf(stderr, "%s\n", failure.reason.c_str());

@@ -17,13 +17,14 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
 // root: a.jpg, .b, sub/c.mov, sub/.hidden/d, empty/, a link to a.jpg, a link to sub, a link back
-// to root itself, and a link to nothing.
+// to root itself, a link to nothing, and the temporary copies ExifTool makes of a.jpg and c.mov.
 class CollectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
         for (const char* folder : {"sub", "sub/.hidden", "empty"}) ASSERT_EQ(mkdir((root + "/" + folder).c_str(), 0700), 0);
-        for (const char* file : {"a.jpg", ".b", "sub/c.mov", "sub/.hidden/d"}) writeText(root + "/" + file, "x");
+        for (const char* file : {"a.jpg", ".b", "sub/c.mov", "sub/.hidden/d", "a.jpg_exiftool_tmp", "sub/c.mov_exiftool_tmp"})
+            writeText(root + "/" + file, "x");
         ASSERT_EQ(symlink("a.jpg", (root + "/file-link").c_str()), 0);
         ASSERT_EQ(symlink("sub", (root + "/folder-link").c_str()), 0);
         ASSERT_EQ(symlink(".", (root + "/loop").c_str()), 0);
@@ -43,6 +44,7 @@ TEST_F(CollectTest, WalksHiddenFilesKeepsFileLinksAndNeverFollowsFolderLinks) {
     EXPECT_THAT(collect({root + "//"}), UnorderedElementsAreArray(rootFiles()));
     EXPECT_TRUE(collect({root + "/empty"}).empty());
     EXPECT_TRUE(collect({root + "/dangling", scratch / "missing"}).empty());
+    EXPECT_TRUE(collect({root + "/a.jpg_exiftool_tmp"}).empty());
     // A link to a folder given by the user is walked like the folder.
     EXPECT_THAT(collect({root + "/folder-link"}),
                 UnorderedElementsAreArray({root + "/folder-link/c.mov", root + "/folder-link/.hidden/d"}));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -53,6 +54,9 @@ TEST(ExiftoolRunnerTest, ArgumentsCarryEachTagWithAnOperatorExifToolAccepts) {
     const ExiftoolRunner::RunFiles files = ExiftoolRunner::runFilesIn("/tmp/qvl-files-X");
     const std::vector<std::string> forward{
         "/opt/exiftool/exiftool",
+        "-@",
+        "/tmp/qvl-files-X/files.txt",
+        "-common_args",
         "-overwrite_original_in_place",
         "-P",
         "-AllDates+=0:0:1 2:3:0",
@@ -70,16 +74,23 @@ TEST(ExiftoolRunnerTest, ArgumentsCarryEachTagWithAnOperatorExifToolAccepts) {
         "/tmp/qvl-files-X/skipped.txt",
         "-charset",
         "filename=utf8",
-        "-@",
-        "/tmp/qvl-files-X/files.txt",
     };
     EXPECT_EQ(ExiftoolRunner::shiftArguments("/opt/exiftool/exiftool", "0:0:1 2:3:0", files), forward);
 
     // ExifTool refuses "+=-0:0:1 0:0:0", so a negative amount is subtracted instead.
     const auto backward = ExiftoolRunner::shiftArguments("/e", "-0:0:1 0:0:0", files);
-    EXPECT_EQ(backward[3], "-AllDates-=0:0:1 0:0:0");
-    EXPECT_EQ(backward[9], "-ContentCreateDate-=0:0:1 0:0:0");
+    EXPECT_EQ(backward[6], "-AllDates-=0:0:1 0:0:0");
+    EXPECT_EQ(backward[12], "-ContentCreateDate-=0:0:1 0:0:0");
     for (const std::string& argument : backward) EXPECT_EQ(argument.find("+="), std::string::npos) << argument;
+
+    // The files marked apart follow the others, each as a command of its own.
+    ExiftoolRunner::HandOver handed;
+    handed.names = {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"};
+    handed.apart = {true, false, true, false};
+    EXPECT_EQ(ExiftoolRunner::argumentList(handed), "/b.jpg\n/d.jpg\n-execute\n/a.jpg\n-execute\n/c.jpg");
+    handed.names.resize(1);
+    handed.apart.resize(1);
+    EXPECT_EQ(ExiftoolRunner::argumentList(handed), "/a.jpg");
 }
 
 TEST(ExiftoolRunnerTest, EachFileIsHandedOnceAndNamesExifToolCannotTakeBecomeLinks) {
@@ -89,24 +100,31 @@ TEST(ExiftoolRunnerTest, EachFileIsHandedOnceAndNamesExifToolCannotTakeBecomeLin
     const std::string carriageReturn = folder / "carriage\rreturn.JPG";
     const std::string longName = folder / (std::string(240, 'n') + ".jpeg");
     const std::string oddExtension = folder / "odd\n.j p";
-    for (const std::string& file : {photo, lineFeed, carriageReturn, longName, oddExtension}) writeText(file, "x");
+    // Someone else's file, or a link to anywhere, where ExifTool would write its temporary copy.
+    const std::string taken = folder / "taken.jpg", planted = folder / "planted.jpg";
+    for (const std::string& file : {photo, lineFeed, carriageReturn, longName, oddExtension, taken, planted}) writeText(file, "x");
+    writeText(taken + "_exiftool_tmp", "theirs");
+    fs::create_symlink(folder / "elsewhere", planted + "_exiftool_tmp");
     fs::create_hard_link(photo, folder / "hard link.jpg");
     fs::create_symlink(photo, folder / "symbolic link.jpg");
     ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
 
     const ExiftoolRunner::HandOver handed = ExiftoolRunner::handOver(
         {photo, lineFeed, folder / "hard link.jpg", carriageReturn, folder / "symbolic link.jpg", longName,
-         oddExtension, folder / "gone.jpg", folder / "pipe.jpg", photo},
-        links.path());
+         oddExtension, folder / "gone.jpg", folder / "pipe.jpg", photo, taken, planted},
+        links.path(), {false, false, false, true, false, false, false, false, false, true});
 
-    EXPECT_EQ(handed.names,
-              (std::vector<std::string>{photo, links / "1.jpg", links / "2.JPG", links / "3.jpeg", links / "4"}));
-    EXPECT_EQ(handed.pathsOf, (std::vector<std::vector<std::size_t>>{{0, 2, 4, 9}, {1}, {3}, {5}, {6}}));
-    const std::string targets[] = {lineFeed, carriageReturn, longName, oddExtension};
+    EXPECT_EQ(handed.names, (std::vector<std::string>{photo, links / "1.jpg", links / "2.JPG", links / "3.jpeg",
+                                                      links / "4", links / "5.jpg", links / "6.jpg"}));
+    EXPECT_EQ(handed.pathsOf, (std::vector<std::vector<std::size_t>>{{0, 2, 4, 9}, {1}, {3}, {5}, {6}, {10}, {11}}));
+    EXPECT_EQ(handed.apart, (std::vector<bool>{true, false, true, false, false, false, false}));
+    const std::string targets[] = {lineFeed, carriageReturn, longName, oddExtension, taken, planted};
     for (std::size_t k = 1; k < handed.names.size(); ++k) EXPECT_EQ(fs::read_symlink(handed.names[k]), targets[k - 1]);
-    ASSERT_EQ(handed.problems.size(), 10u);
+    // Only beside the files given as they are may ExifTool make its temporary copy.
+    EXPECT_EQ(handed.temporaryFiles, std::vector<std::string>{photo + "_exiftool_tmp"});
+    ASSERT_EQ(handed.problems.size(), 12u);
     EXPECT_EQ(handed.problems[7], "No such file or directory");
-    EXPECT_EQ(std::count(handed.problems.begin(), handed.problems.end(), std::nullopt), 9);
+    EXPECT_EQ(std::count(handed.problems.begin(), handed.problems.end(), std::nullopt), 11);
     EXPECT_FALSE(ExiftoolRunner::takesAsItIs(folder / (std::string(243, 'n'))));
     EXPECT_TRUE(ExiftoolRunner::takesAsItIs(folder / (std::string(242, 'n'))));
 }
@@ -196,6 +214,10 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
     const std::string lineFeed = folder / "line\nfeed.jpg";
     fs::rename(folder / "photo.jpg", awkward);
     fs::copy_file(awkward, lineFeed);
+    // Someone else's file where ExifTool would make its temporary copy: left as it is.
+    const std::string taken = folder / "taken.jpg";
+    fs::copy_file(awkward, taken);
+    writeText(taken + "_exiftool_tmp", "theirs");
     fs::create_hard_link(awkward, folder / "hard link.jpg");
     const bool keepsTags = ::setxattr(awkward.c_str(), "user.xdg.tags", "holiday", 7, 0) == 0;
     struct stat before {};
@@ -215,6 +237,7 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
          "2024:03:16 16:33:00\n2024:03:16 16:33:00\n2024:03:16 16:33:00\n"},
         {folder / "hard link.jpg", {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
         {lineFeed, {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
+        {taken, {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
         {folder / "picture.png", {"ExifIFD:DateTimeOriginal"}, "2024:03:15 14:30:00\n", "2024:03:16 16:33:00\n"},
         {folder / "clip.mp4",
          {"QuickTime:CreateDate", "Track1:MediaCreateDate", "Track1:TrackModifyDate", "ItemList:ContentCreateDate"},
@@ -230,7 +253,7 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
     // One path relative to the current folder: ExifTool runs in its own folder and must still find it.
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
-    const std::vector<std::string> paths{awkward, lineFeed, "picture.png", folder / "clip.mp4", folder / "iphone.mov"};
+    const std::vector<std::string> paths{awkward, lineFeed, taken, "picture.png", folder / "clip.mp4", folder / "iphone.mov"};
     const auto forward = DateShiftEngine::runExifShift(paths, "0:0:1 2:3:0", "/usr/bin/exiftool");
     std::vector<std::string> afterForward;
     for (const auto& e : expectations) afterForward.push_back(readTags(e.path, e.tags));
@@ -247,6 +270,8 @@ TEST(ExiftoolRunnerTest, ShiftsEmbeddedDatesForwardAndBackInPlace) {
         EXPECT_EQ(afterForward[i], expectations[i].shifted) << expectations[i].path;
         EXPECT_EQ(readTags(expectations[i].path, expectations[i].tags), expectations[i].original) << expectations[i].path;
     }
+    std::ifstream theirs(taken + "_exiftool_tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 2u);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);  // -P keeps it, to the second
@@ -295,10 +320,10 @@ TEST_F(StandInTest, ExitStatusBelowTwoIsSuccessAndAboveIsTheOutput) {
 
 TEST_F(StandInTest, ChildRunsInTheScriptFolderAndReadsTheArgumentFileInAPrivateFolder) {
     const std::string script = standIn(
-        "use Cwd; use File::Basename; my $file = $ARGV[-1]; my $dir = dirname($file);"
+        "use Cwd; use File::Basename; my $file = $ARGV[1]; my $dir = dirname($file);"
         "my @d = stat($dir); my @s = stat($file); open(my $in, '<', $file) or die; local $/; my $text = <$in>;"
         "$text =~ s/\\Q$dir\\E/<private>/g; my $named = basename($dir) =~ /^qvl-files-/ ? 'named' : 'unnamed';"
-        "printf STDERR \"%s %o %o %s %s\", getcwd(), $d[2] & 07777, $s[2] & 0777, $named, $ARGV[-2];"
+        "printf STDERR \"%s %o %o %s %s\", getcwd(), $d[2] & 07777, $s[2] & 0777, $named, $ARGV[0];"
         "print \"[$text]\"; exit 2;");
     const ScratchFolder data;
     for (const char* name : {"one.jpg", "two words.png", "x\ny"}) writeText(data / name, "x");
@@ -335,10 +360,15 @@ TEST_F(StandInTest, TheFilesExifToolListsAsFailedAreTheOnesNotChanged) {
          std::nullopt, {std::nullopt, couldNot + " (Bad data)", std::nullopt, couldNot + " (Bad data)"}},
         {"list($a{'-efile'}, $n[0]); print STDERR \"Error: Bad data - $n[1]\\n\"; exit 1;",
          std::nullopt, {couldNot, std::nullopt, std::nullopt, std::nullopt}},
-        // ExifTool exits with 2 when no file at all is of a type that holds embedded dates.
+        // A date ExifTool would not shift: the file is among the changed ones, or the unchanged.
+        {"print STDERR \"Warning: Shift results in negative time when shifting CreateDate - $n[0]\\n\"; exit 0;",
+         std::nullopt,
+         {"embedded dates not all changed: ExifTool: Shift results in negative time when shifting CreateDate",
+          std::nullopt, std::nullopt, std::nullopt}},
+        // ExifTool exits with 2 when in some command no file is of a type that holds embedded dates.
         {"list($a{'-efile4'}, @n); exit 2;", std::nullopt, {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
-        {"list($a{'-efile4'}, $n[2]); print STDERR 'Error: stopped'; exit 2;", "Error: stopped",
-         {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {"list($a{'-efile4'}, $n[2]); exit 2;", std::nullopt, {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {"print STDERR 'Error: stopped'; exit 2;", "Error: stopped", {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.perl);

@@ -1,6 +1,7 @@
 #include "dateshift/window/date_shift_window_controller.h"
 
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/leftovers.h"
 #include "dateshift/set_to_embedded.h"
 #include "dateshift/undo_date_change.h"
 #include "dateshift/window/batched_apply.h"
@@ -162,6 +163,7 @@ void DateShiftWindowController::applyOffset() {
     std::optional<std::string> notRecorded;
     // Never cancellable: an apply stopped halfway would leave some files shifted and others not.
     runBusy({QStringLiteral("Applying the offset…"), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
+        removeLeftoversOfKilledRuns();
         // Undo needs the dates as they are now, on the disk before the first file changes.
         notRecorded = services_.journal.write(describeOffsetChange(paths, offset, targets));
         if (!notRecorded) result = applyInBatches(paths, offset, targets, exiftool, progress);
@@ -203,6 +205,7 @@ void DateShiftWindowController::undoDateChange() {
     DateChangeUndoResult result;
     runBusy({QString::fromUtf8(DateShiftTexts::undoing), record.files.size(), false},
             [&](const ProgressReport& progress, std::stop_token) {
+                removeLeftoversOfKilledRuns();
                 result = undoChange(record, exiftool);
                 progress(record.files.size());
             });
@@ -249,6 +252,7 @@ void DateShiftWindowController::setDatesToEmbedded() {
     // Never cancellable, like Apply. Every file is read again, and the whole plan made and
     // recorded for undo, before the first is written.
     runBusy({QString::fromUtf8(DateShiftTexts::settingDates), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
+        removeLeftoversOfKilledRuns();
         const DateShiftEngine::EmbeddedDatePlan plan = DateShiftEngine::planSetToEmbedded(paths, targets);
         notRecorded = services_.journal.write(describeSetToEmbeddedChange(plan));
         if (!notRecorded) result = DateShiftEngine::setToEmbedded(plan, progress);

@@ -139,7 +139,7 @@ TEST_F(DateShiftWindowTest, TheAlertNamesTheFirstFilesThatFailedAndCountsTheRest
 
     EXPECT_EQ(status(), "Done: 1 updated, 7 failed. Refresh the file manager if a date looks stale.");
     ASSERT_EQ(dialogs->alerts.size(), 1u);
-    const QString reason = " — embedded date not changed: ExifTool could not write the file (";
+    const QString reason = " — file dates shifted, embedded date not changed: ExifTool could not write the file (";
     const QStringList lines = dialogs->alerts[0].informativeText.split('\n');
     ASSERT_EQ(lines.size(), 7) << dialogs->alerts[0].informativeText.toStdString();
     EXPECT_EQ(lines[0], "1 updated, 7 failed:");
@@ -194,6 +194,29 @@ TEST_F(DateShiftWindowTest, EmbeddedDatesShiftThroughExifTool) {
     EXPECT_TRUE(dialogs->alerts.empty()) << dialogs->alerts[0].informativeText.toStdString();
     EXPECT_EQ(cell(0, "finder"), "2024-03-13 14:30 (Date taken)");
     EXPECT_EQ(cell(0, "modified"), "2023-11-12 23:13");
+}
+
+// What a killed run left, in the temporary folder and in the state folder, goes before each change.
+TEST_F(DateShiftWindowTest, EachChangeFirstRemovesWhatKilledRunsLeft) {
+    const ScratchFolder scratch;
+    const ScopedEnvironment temporary("TMPDIR", scratch.path());
+    const ScopedEnvironment state("XDG_STATE_HOME", scratch.path());
+    controller->importPaths({makeFile("file.txt"), makePhoto("photo.jpg")});
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    type("daysField", "1");
+    for (const char* button : {"applyButton", "matchButton", "undoButton"}) {
+        SCOPED_TRACE(button);
+        const std::string folder = scratch / "qvl-files-Ab12Cd";
+        const std::string journal = scratch / "quorvel/change-1.journal.0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.tmp";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(scratch / "quorvel");
+        writeText(journal, "quorvel date change 1\n");
+
+        find<QPushButton>(button)->click();
+
+        EXPECT_FALSE(std::filesystem::exists(folder));
+        EXPECT_FALSE(std::filesystem::exists(journal));
+    }
 }
 
 }  // namespace
