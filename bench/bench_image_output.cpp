@@ -1,17 +1,23 @@
-// Encoding and copying a 5K screenshot: the PNG encoder against Qt's stock writer, side by side,
-// and the clipboard with both of its representations.
+// Encoding, saving and copying a 5K screenshot: the PNG encoder against Qt's stock writer, side by
+// side, Save to Desktop written whole or not at all against a plain write of the same PNG, and the
+// clipboard with both of its representations.
 #include "image_output/image_output.h"
 #include "qt_benchmarks.h"
 #include "synthetic_screenshot.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -66,6 +72,69 @@ void pngAgainstQtWriter(benchmark::State& state, const QImage& screenshot) {
     state.counters["bytes"] = static_cast<double>(ourBytes);
 }
 
+// Save to Desktop as it was before saves became atomic: the same PNG, written in place with a plain
+// write that leaves the bytes to the kernel.
+std::optional<QString> saveToDesktopInPlace(const QImage& image, const QString& desktop) {
+    const auto bytes = ImageOutput::data(image, ImageOutput::pngType, 2);
+    const QString base = desktop + QStringLiteral("/") + ImageOutput::defaultFileName();
+    QString path = base + QStringLiteral(".png");
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = QStringLiteral("%1 (%2).png").arg(base).arg(n);
+    }
+    QFile file(path);
+    if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Each iteration saves the picture both ways, in turns first, and reports the atomic save's time. The
+// Desktop is a folder beside the program, on the build's disk: a temporary folder may live in memory,
+// where flushing to the disk costs nothing.
+void desktopSaveAgainstPlainWrite(benchmark::State& state, const QImage& screenshot) {
+    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/desktop-save-home");
+    const QString desktop = home + QStringLiteral("/Desktop");
+    QDir().mkpath(desktop);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    double atomicSeconds = 0;
+    double plainSeconds = 0;
+    QElapsedTimer timer;
+    bool atomicFirst = false;
+    for (auto _ : state) {
+        double seconds = 0;
+        QStringList written;
+        const auto saveAtomically = [&] {
+            timer.start();
+            const ImageOutput::SaveResult saved = ImageOutput::saveToDesktop(screenshot, 2);
+            seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            written << saved.path;
+            return !saved.failure;
+        };
+        const auto saveInPlace = [&] {
+            timer.start();
+            const auto path = saveToDesktopInPlace(screenshot, desktop);
+            plainSeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            written << path.value_or(QString());
+            return path.has_value();
+        };
+        atomicFirst = !atomicFirst;
+        const bool saved = atomicFirst ? saveAtomically() && saveInPlace() : saveInPlace() && saveAtomically();
+        for (const QString& path : written) {
+            QFile::remove(path);
+        }
+        if (!saved) {
+            state.SkipWithError("a save to the Desktop failed");
+            break;
+        }
+        atomicSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    QDir(home).removeRecursively();
+    state.counters["plain_ms"] = plainSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["time_ratio"] = atomicSeconds / plainSeconds;
+}
+
 void encode(benchmark::State& state, const QImage& screenshot, QStringView type) {
     qsizetype bytes = 0;
     for (auto _ : state) {
@@ -99,6 +168,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(5);
+        benchmark::RegisterBenchmark("desktop_save/5k_screenshot_atomic_vs_plain_write", quorvel::desktopSaveAgainstPlainWrite,
+                                     std::cref(screenshot))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(8);
         benchmark::RegisterBenchmark("tiff/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::tiffType)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("jpeg/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::jpegType)
