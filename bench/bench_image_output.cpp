@@ -15,9 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -88,38 +90,43 @@ std::optional<QString> saveToDesktopInPlace(const QImage& image, const QString& 
     return path;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // Each iteration saves the picture both ways, in turns first, and reports the atomic save's time. The
-// Desktop is a folder beside the program, on the build's disk: a temporary folder may live in memory,
-// where flushing to the disk costs nothing.
+// two are set against each other by their medians: the encoding, the same in both, varies with the
+// machine's load by more than the flushing costs. The Desktop is a folder beside the program, on the
+// build's disk: a temporary folder may live in memory, where flushing to the disk costs nothing.
 void desktopSaveAgainstPlainWrite(benchmark::State& state, const QImage& screenshot) {
     const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/desktop-save-home");
     const QString desktop = home + QStringLiteral("/Desktop");
     QDir().mkpath(desktop);
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    double atomicSeconds = 0;
-    double plainSeconds = 0;
+    std::vector<double> atomicSeconds;
+    std::vector<double> plainSeconds;
     QElapsedTimer timer;
-    bool atomicFirst = false;
     for (auto _ : state) {
-        double seconds = 0;
         QStringList written;
         const auto saveAtomically = [&] {
             timer.start();
             const ImageOutput::SaveResult saved = ImageOutput::saveToDesktop(screenshot, 2);
-            seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            atomicSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
             written << saved.path;
             return !saved.failure;
         };
         const auto saveInPlace = [&] {
             timer.start();
             const auto path = saveToDesktopInPlace(screenshot, desktop);
-            plainSeconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            plainSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
             written << path.value_or(QString());
             return path.has_value();
         };
-        atomicFirst = !atomicFirst;
-        const bool saved = atomicFirst ? saveAtomically() && saveInPlace() : saveInPlace() && saveAtomically();
+        const bool saved = atomicSeconds.size() % 2 == 0 ? saveAtomically() && saveInPlace()
+                                                         : saveInPlace() && saveAtomically();
         for (const QString& path : written) {
             QFile::remove(path);
         }
@@ -127,12 +134,15 @@ void desktopSaveAgainstPlainWrite(benchmark::State& state, const QImage& screens
             state.SkipWithError("a save to the Desktop failed");
             break;
         }
-        atomicSeconds += seconds;
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(atomicSeconds.back());
     }
     QDir(home).removeRecursively();
-    state.counters["plain_ms"] = plainSeconds * 1000 / static_cast<double>(state.iterations());
-    state.counters["time_ratio"] = atomicSeconds / plainSeconds;
+    if (atomicSeconds.empty() || plainSeconds.empty()) {
+        return;
+    }
+    state.counters["atomic_ms"] = median(atomicSeconds) * 1000;
+    state.counters["plain_ms"] = median(plainSeconds) * 1000;
+    state.counters["time_ratio"] = median(atomicSeconds) / median(plainSeconds);
 }
 
 void encode(benchmark::State& state, const QImage& screenshot, QStringView type) {
@@ -172,7 +182,7 @@ int main(int argc, char** argv) {
                                      std::cref(screenshot))
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(8);
+            ->Iterations(15);
         benchmark::RegisterBenchmark("tiff/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::tiffType)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("jpeg/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::jpegType)
