@@ -114,13 +114,14 @@ std::optional<FileWriteFailure> writeFileAtomically(const std::string& requested
         if (existing == ExistingFile::keep) return failure(EEXIST);
         if (!S_ISREG(old.st_mode)) return FileWriteFailure{EISDIR, "A folder or a special file already has that name."};
         // The folder comes first: while it is closed to us, the file is not what stands in the way. An open
-        // folder would let us rename over a file that we may not write; writing into it would be refused, and
-        // so is this.
+        // folder would let us rename over a file that we may not write; a write into that file would be
+        // refused, and so is this.
         if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno);
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno, true);
     }
     std::string staging;
-    // A replacement starts private and takes the old file's bits before any byte is written.
+    // A replacement starts private and takes the old file's bits before any byte is written; where the file
+    // system keeps no modes, it stays private.
     const int fd = createStagingFile(folder, replacing ? 0600 : 0666, staging);
     if (fd < 0) return failure(errno);
     if (replacing) ::fchmod(fd, old.st_mode & 07777 & ~(S_ISUID | S_ISGID));
