@@ -1,17 +1,25 @@
-// Encoding and copying a 5K screenshot: the PNG encoder against Qt's stock writer, side by side,
-// and the clipboard with both of its representations.
+// Encoding, saving and copying a 5K screenshot: the PNG encoder against Qt's stock writer, side by
+// side, Save to Desktop written whole or not at all against a plain write of the same PNG, and the
+// clipboard with both of its representations.
 #include "image_output/image_output.h"
 #include "qt_benchmarks.h"
 #include "synthetic_screenshot.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -66,6 +74,77 @@ void pngAgainstQtWriter(benchmark::State& state, const QImage& screenshot) {
     state.counters["bytes"] = static_cast<double>(ourBytes);
 }
 
+// Save to Desktop as it was before saves became atomic: the same PNG, written in place with a plain
+// write that leaves the bytes to the kernel.
+std::optional<QString> saveToDesktopInPlace(const QImage& image, const QString& desktop) {
+    const auto bytes = ImageOutput::data(image, ImageOutput::pngType, 2);
+    const QString base = desktop + QStringLiteral("/") + ImageOutput::defaultFileName();
+    QString path = base + QStringLiteral(".png");
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = QStringLiteral("%1 (%2).png").arg(base).arg(n);
+    }
+    QFile file(path);
+    if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration saves the picture both ways, in turns first, and reports the atomic save's time. The
+// two are set against each other by their medians: the encoding, the same in both, varies with the
+// machine's load by more than the flushing costs. The Desktop is a folder beside the program, on the
+// build's disk: a temporary folder may live in memory, where flushing to the disk costs nothing.
+void desktopSaveAgainstPlainWrite(benchmark::State& state, const QImage& screenshot) {
+    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/desktop-save-home");
+    const QString desktop = home + QStringLiteral("/Desktop");
+    QDir().mkpath(desktop);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    std::vector<double> atomicSeconds;
+    std::vector<double> plainSeconds;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        QStringList written;
+        const auto saveAtomically = [&] {
+            timer.start();
+            const ImageOutput::SaveResult saved = ImageOutput::saveToDesktop(screenshot, 2);
+            atomicSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            written << saved.path;
+            return !saved.failure;
+        };
+        const auto saveInPlace = [&] {
+            timer.start();
+            const auto path = saveToDesktopInPlace(screenshot, desktop);
+            plainSeconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+            written << path.value_or(QString());
+            return path.has_value();
+        };
+        const bool saved = atomicSeconds.size() % 2 == 0 ? saveAtomically() && saveInPlace()
+                                                         : saveInPlace() && saveAtomically();
+        for (const QString& path : written) {
+            QFile::remove(path);
+        }
+        if (!saved) {
+            state.SkipWithError("a save to the Desktop failed");
+            break;
+        }
+        state.SetIterationTime(atomicSeconds.back());
+    }
+    QDir(home).removeRecursively();
+    if (atomicSeconds.empty() || plainSeconds.empty()) {
+        return;
+    }
+    state.counters["atomic_ms"] = median(atomicSeconds) * 1000;
+    state.counters["plain_ms"] = median(plainSeconds) * 1000;
+    state.counters["time_ratio"] = median(atomicSeconds) / median(plainSeconds);
+}
+
 void encode(benchmark::State& state, const QImage& screenshot, QStringView type) {
     qsizetype bytes = 0;
     for (auto _ : state) {
@@ -99,6 +178,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(5);
+        benchmark::RegisterBenchmark("desktop_save/5k_screenshot_atomic_vs_plain_write", quorvel::desktopSaveAgainstPlainWrite,
+                                     std::cref(screenshot))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(15);
         benchmark::RegisterBenchmark("tiff/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::tiffType)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("jpeg/5k_screenshot", quorvel::encode, std::cref(screenshot), quorvel::ImageOutput::jpegType)

@@ -1,5 +1,6 @@
 #include "image_output/image_output.h"
 
+#include "image_output/atomic_file.h"
 #include "image_output/png_encoder.h"
 #include "image_output/tiff_encoder.h"
 
@@ -12,8 +13,10 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -40,6 +43,17 @@ std::optional<QByteArray> encodeJpeg(const QImage& image, double resolution) {
     return bytes;
 }
 
+std::optional<FileWriteFailure> writeBytes(const QString& path, const QByteArray& bytes, ExistingFile existing) {
+    return writeFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), existing);
+}
+
+std::optional<QString> reasonOf(const std::optional<FileWriteFailure>& failure) {
+    return failure ? std::optional(QString::fromStdString(failure->reason)) : std::nullopt;
+}
+
+QString notEncoded() { return QStringLiteral("The picture could not be encoded."); }
+
 }  // namespace
 
 std::optional<QByteArray> data(const QImage& image, QStringView type, double scale) {
@@ -55,26 +69,41 @@ std::optional<QByteArray> data(const QImage& image, QStringView type, double sca
     return png ? std::optional<QByteArray>(png->bytes) : std::nullopt;
 }
 
-std::optional<QString> saveToDesktop(const QImage& image, double scale, const std::optional<QString>& name) {
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes) {
+    return reasonOf(writeBytes(path, bytes, ExistingFile::replace));
+}
+
+SaveResult saveToFile(const QImage& image, double scale, const QString& path) {
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    const auto bytes = data(image, type, scale);
+    return {path, bytes ? writeFile(path, *bytes) : std::optional(notEncoded())};
+}
+
+SaveResult saveToDesktop(const QImage& image, double scale, const std::optional<QString>& name) {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString base = name.value_or(defaultFileName());
+    const QDir folder(desktop);
+    SaveResult result{folder.filePath(base + QStringLiteral(".png")), std::nullopt};
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
-        return std::nullopt;
+        result.failure = QStringLiteral("There is no Desktop folder at %1.").arg(QDir::toNativeSeparators(desktop));
+        return result;
     }
     const auto bytes = data(image, pngType, scale);
     if (!bytes) {
-        return std::nullopt;
+        result.failure = notEncoded();
+        return result;
     }
-    const QString base = name.value_or(defaultFileName());
-    const QDir folder(desktop);
-    QString path = folder.filePath(base + QStringLiteral(".png"));
-    for (int n = 2; QFileInfo::exists(path); ++n) {
-        path = folder.filePath(QStringLiteral("%1 (%2).png").arg(base).arg(n));
+    // A name taken between the look and the write is never replaced: the write moves on to the next one.
+    for (int n = 2;; ++n) {
+        if (!QFileInfo::exists(result.path)) {
+            const auto failure = writeBytes(result.path, *bytes, ExistingFile::keep);
+            if (!failure || failure->code != EEXIST) {
+                result.failure = reasonOf(failure);
+                return result;
+            }
+        }
+        result.path = folder.filePath(QStringLiteral("%1 (%2).png").arg(base).arg(n));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
-        return std::nullopt;
-    }
-    return path;
 }
 
 bool copyToClipboard(const QImage& image, double scale) {

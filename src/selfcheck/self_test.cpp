@@ -5,7 +5,6 @@
 #include "editor/canvas_view.h"
 #include "editor/qt_conversions.h"
 
-#include <QFile>
 #include <QPainter>
 
 #include <memory>
@@ -71,9 +70,8 @@ void writePicture(const QImage& image, const QString& outputPath, Report& report
         report.add(1);
         return;
     }
-    QFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
-        out << "  FAIL could not write " << outputPath.toStdString() << ": " << file.errorString().toStdString() << '\n';
+    if (const auto failure = ImageOutput::writeFile(outputPath, *bytes)) {
+        out << "  FAIL could not write " << outputPath.toStdString() << ": " << failure->toStdString() << '\n';
         report.add(1);
         return;
     }

@@ -4,6 +4,7 @@
 #include "capture/overlay_view.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
+#include "image_output/image_output.h"
 #include "platform/app_activation.h"
 #include "platform/screen_numbers.h"
 #include "selfcheck/sample_image.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -102,9 +102,8 @@ void UITestDelegate::write(QWidget& view, const QString& name) {
         return;
     }
     const QString path = outputDirectory + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        out << "  FAIL writing " << path.toStdString() << ": " << file.errorString().toStdString() << '\n';
+    if (const auto failure = ImageOutput::writeFile(path, bytes)) {
+        out << "  FAIL writing " << path.toStdString() << ": " << failure->toStdString() << '\n';
         return;
     }
     out << "  ok   wrote " << path.toStdString() << " (" << view.width() << "\u00d7" << view.height() << ")\n";

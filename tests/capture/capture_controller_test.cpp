@@ -50,6 +50,7 @@ protected:
         ScreenCapturer::setBackend(backend);
         ModalAlert::setRunner([this](const ModalAlert::Alert& alert) {
             alerts.push_back(alert.message);
+            reasons.push_back(alert.informative);
             return 2;
         });
         controller.setMenuPresenter([this](QMenu& menu, QPoint location) -> QAction* {
@@ -95,6 +96,7 @@ protected:
     CaptureController& controller = CaptureController::shared();
     std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
     std::vector<QString> alerts;
+    std::vector<QString> reasons;
     std::vector<MenuShown> menus;
     std::optional<DestinationMenu::Item> choice;
     QStringList suggestedNames;
@@ -281,17 +283,18 @@ TEST_F(CaptureControllerTest, SaveAsEncodesByTheNamesExtension) {
     EXPECT_TRUE(suggestedNames.front().startsWith("Screenshot "));
     EXPECT_TRUE(suggestedNames.front().endsWith(".png"));
 
-    // A cancelled panel and an unwritable place: nothing, or the error alert.
+    // A cancelled panel and an unwritable place: nothing, or the alert naming the file and why.
     savePath.reset();
     controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
     EXPECT_TRUE(alerts.empty());
     savePath = folder.filePath("missing/shot.png");
     controller.presentDestinationMenu({image, 2, {0, 0, 15, 10}});
-    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts, std::vector<QString>{"The file \u201cshot.png\u201d couldn't be saved."});
+    EXPECT_EQ(reasons, std::vector<QString>{"The folder doesn't exist."});
     EXPECT_FALSE(controller.pendingResult());
 }
 
-TEST_F(CaptureControllerTest, SaveToDesktopReportsTheFileOrTheFailure) {
+TEST_F(CaptureControllerTest, SaveToDesktopReportsTheFileOrWhyNot) {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -301,8 +304,14 @@ TEST_F(CaptureControllerTest, SaveToDesktopReportsTheFileOrTheFailure) {
     image.fill(Qt::white);
     choice = DestinationMenu::Item::desktop;
 
+    // No Desktop folder: the alert names the file that was meant and says why.
+    const QWidget* toastBefore = HUD::window();
     controller.presentDestinationMenu({image, 1, {0, 0, 8, 8}});
-    EXPECT_EQ(toastText(), "Could not save to Desktop");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].startsWith("The file \u201cScreenshot ")) << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].endsWith(".png\u201d couldn't be saved.")) << alerts[0].toStdString();
+    EXPECT_EQ(reasons, std::vector<QString>{"There is no Desktop folder at " + home.filePath("Desktop") + "."});
+    EXPECT_EQ(HUD::window(), toastBefore);
 
     QDir(home.path()).mkdir("Desktop");
     controller.presentDestinationMenu({image, 1, {0, 0, 8, 8}});

@@ -60,10 +60,10 @@ TEST_F(DesktopTest, NamesAndCollisions) {
         {"shot.png", "shot.png.png"},
     };
     for (const auto& c : cases) {
-        const auto path = ImageOutput::saveToDesktop(picture(), 2, c.name);
-        ASSERT_TRUE(path.has_value());
-        EXPECT_EQ(*path, desktop() + "/" + c.expectedFile);
-        QImageReader reader(*path);
+        const auto saved = ImageOutput::saveToDesktop(picture(), 2, c.name);
+        ASSERT_FALSE(saved.failure) << saved.failure->toStdString();
+        EXPECT_EQ(saved.path, desktop() + "/" + c.expectedFile);
+        QImageReader reader(saved.path);
         EXPECT_EQ(reader.format(), "png");
         EXPECT_EQ(reader.size(), QSize(40, 30));
     }
@@ -72,9 +72,9 @@ TEST_F(DesktopTest, NamesAndCollisions) {
 
 TEST_F(DesktopTest, DefaultNameIsTheLocalTime) {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const auto path = ImageOutput::saveToDesktop(picture(), 1);
-    ASSERT_TRUE(path.has_value());
-    const QString file = QFileInfo(*path).fileName();
+    const auto saved = ImageOutput::saveToDesktop(picture(), 1);
+    ASSERT_FALSE(saved.failure);
+    const QString file = QFileInfo(saved.path).fileName();
     const QRegularExpression pattern(R"(^Screenshot (\d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d)\.png$)");
     const auto match = pattern.match(file);
     ASSERT_TRUE(match.hasMatch()) << file.toStdString();
@@ -90,13 +90,15 @@ TEST_F(DesktopTest, FollowsUserDirsAndNeverCreatesTheFolder) {
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     dirs.close();
-    EXPECT_FALSE(ImageOutput::saveToDesktop(picture(), 1, QString("x")).has_value());
+    const auto missing = ImageOutput::saveToDesktop(picture(), 1, QString("x"));
+    EXPECT_EQ(missing.path, home.path() + "/Schreibtisch/x.png");
+    EXPECT_EQ(missing.failure, "There is no Desktop folder at " + home.path() + "/Schreibtisch.");
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/Schreibtisch"));
 
     QDir(home.path()).mkpath("Schreibtisch");
-    const auto path = ImageOutput::saveToDesktop(picture(), 1, QString("x"));
-    ASSERT_TRUE(path.has_value());
-    EXPECT_EQ(*path, home.path() + "/Schreibtisch/x.png");
+    const auto saved = ImageOutput::saveToDesktop(picture(), 1, QString("x"));
+    ASSERT_FALSE(saved.failure);
+    EXPECT_EQ(saved.path, home.path() + "/Schreibtisch/x.png");
 }
 
 // Tall enough for the encoders to split the picture into bands; both representations carry every

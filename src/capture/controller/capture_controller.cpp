@@ -3,8 +3,8 @@
 #include "capture/controller/destination_menu.h"
 #include "capture/controller/text_copy.h"
 #include "capture/hud.h"
-#include "capture/modal_alert.h"
 #include "capture/overlay_window_pool.h"
+#include "capture/save_failure_alert.h"
 #include "capture/save_panel.h"
 #include "capture/screen_capturer.h"
 #include "capture/selection_geometry.h"
@@ -14,9 +14,7 @@
 #include "platform/global_coordinates.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QTimer>
 
 #include <chrono>
@@ -210,9 +208,12 @@ void CaptureController::destCopy() {
 
 void CaptureController::destDesktop() {
     if (const auto result = takePending()) {
-        const std::optional<QString> path = ImageOutput::saveToDesktop(result->image, result->scale);
-        HUD::show(path ? QStringLiteral("Saved ") + QFileInfo(*path).fileName()
-                       : QStringLiteral("Could not save to Desktop"));
+        const ImageOutput::SaveResult saved = ImageOutput::saveToDesktop(result->image, result->scale);
+        if (saved.failure) {
+            SaveFailureAlert::show(saved.path, *saved.failure);
+            return;
+        }
+        HUD::show(QStringLiteral("Saved ") + QFileInfo(saved.path).fileName());
     }
 }
 
@@ -227,15 +228,9 @@ void CaptureController::destSaveAs() {
         return;
     }
     // The name's extension picks the encoder; an unknown one gets PNG.
-    const QString type = QMimeDatabase().mimeTypeForFile(*path, QMimeDatabase::MatchExtension).name();
-    const std::optional<QByteArray> bytes = ImageOutput::data(result->image, type, result->scale);
-    if (!bytes) {
-        return;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
-        !file.flush()) {
-        ModalAlert::run({QStringLiteral("The file couldn't be saved."), file.errorString(), {QStringLiteral("OK")}});
+    const ImageOutput::SaveResult saved = ImageOutput::saveToFile(result->image, result->scale, *path);
+    if (saved.failure) {
+        SaveFailureAlert::show(*path, *saved.failure);
         return;
     }
     HUD::show(QStringLiteral("Saved ") + QFileInfo(*path).fileName());

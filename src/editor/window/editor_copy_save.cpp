@@ -1,15 +1,13 @@
 #include "capture/hud.h"
-#include "image_output/image_output.h"
+#include "capture/save_failure_alert.h"
 #include "capture/save_panel.h"
+#include "image_output/image_output.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
 #include "platform/global_coordinates.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QMimeDatabase>
 
 namespace quorvel {
 
@@ -35,12 +33,13 @@ void EditorWindowController::saveDocument() {
         QApplication::beep();
         return;
     }
-    const std::optional<QString> path = ImageOutput::saveToDesktop(*image, canvasItem->contentScale(), suggested);
-    if (!path) {
+    const ImageOutput::SaveResult saved = ImageOutput::saveToDesktop(*image, canvasItem->contentScale(), suggested);
+    if (saved.failure) {
+        SaveFailureAlert::show(saved.path, *saved.failure, this);
         return;
     }
     markKept();
-    HUD::show(QStringLiteral("Saved ") + QFileInfo(*path).fileName(), toastPosition());
+    HUD::show(QStringLiteral("Saved ") + QFileInfo(saved.path).fileName(), toastPosition());
 }
 
 std::optional<QString> EditorWindowController::runSavePanel() {
@@ -60,19 +59,11 @@ void EditorWindowController::saveDocumentAs() {
     if (!path) {
         return;
     }
-    const QString type = QMimeDatabase().mimeTypeForFile(*path, QMimeDatabase::MatchExtension).name();
-    const std::optional<QByteArray> bytes = ImageOutput::data(*image, type, canvasItem->contentScale());
-    if (!bytes) {
+    const ImageOutput::SaveResult result = ImageOutput::saveToFile(*image, canvasItem->contentScale(), *path);
+    if (result.failure) {
+        SaveFailureAlert::show(*path, *result.failure, this);
         return;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*bytes) != bytes->size() ||
-        !file.flush()) {
-        QMessageBox alert(QMessageBox::Critical, QStringLiteral("Quorvel"), file.errorString(), QMessageBox::Ok, this);
-        alert.exec();
-        return;
-    }
-    file.close();
     const QFileInfo saved(*path);
     suggested = saved.completeBaseName();
     markKept();

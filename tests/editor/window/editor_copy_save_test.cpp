@@ -1,7 +1,10 @@
 #include "editor_window_fixture.h"
 
 #include "image_output/image_output.h"
+#include "../../image_output/noise_picture.h"
+#include "../../support/tmpfs_mount.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -46,7 +49,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.read(length) : QByteArray();
     }
 
-    // Runs Save As, typing `path` into the dialog's name field; returns the name the dialog proposed.
+    // Runs Save As, typing `path` into the dialog's name field and answering Yes when the dialog asks
+    // about replacing a file there; returns the name the dialog proposed.
     static QString saveAs(EditorWindowController& editor, const QString& path) {
         QString proposed;
         whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
@@ -55,6 +59,9 @@ protected:
             EXPECT_EQ(dialog->nameFilters().size(), 3);
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             name->setText(path);
+            if (QFile::exists(path)) {
+                whenModalOpens<QMessageBox>([](QMessageBox* question) { question->button(QMessageBox::Yes)->click(); });
+            }
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
         });
         editor.saveDocumentAs();
@@ -144,28 +151,69 @@ TEST_F(EditorCopySaveTest, SaveAsWritesTheChosenExtensionsFormatAndAdoptsTheName
     EXPECT_EQ(editor->windowTitle(), "Quorvel Editor — plain.png");
 }
 
-TEST_F(EditorCopySaveTest, AFailedWriteShowsTheSystemsErrorAndChangesNothing) {
-    EditorWindowController* editor = openEditor(filledImage(50, 40), 1, QString("before"));
-    QFile blocker(home.path() + "/not-a-folder");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QWidget* toastBefore = HUD::window();
-
-    QString alertText;
-    whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-        whenModalOpens<QMessageBox>([&](QMessageBox* alert) {
-            alertText = alert->text();
-            alert->accept();
+// Each failure is told in an alert over the window, naming the file and why; the old file stays as it
+// was with nothing beside it, and the window's name stays too.
+TEST_F(EditorCopySaveTest, FailedSavesSayWhichFileAndWhyAndChangeNothing) {
+    const QByteArray oldFile = "an older picture";
+    struct Case {
+        const char* name;
+        QString folder;  // made by the test; on a tmpfs too small for the picture when `fullDisk`
+        bool fullDisk;
+        std::optional<QString> typed;  // the path typed in Save As; none for Save to Desktop
+        const char* alert;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Save As into a folder that is gone", home.path() + "/kept", false, home.path() + "/kept/gone/shot.png",
+         "The file \u201cshot.png\u201d couldn't be saved.", "The folder doesn't exist."},
+        {"Save As over a picture on a full disk", home.path() + "/full", true, home.path() + "/full/shot.png",
+         "The file \u201cshot.png\u201d couldn't be saved.", "The disk is full."},
+        {"Save to Desktop on a full disk", desktop(), true, std::nullopt,
+         "The file \u201cbefore.png\u201d couldn't be saved.", "The disk is full."},
+    };
+    std::vector<ModalAlert::Alert> shown;
+    QString skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(c.folder);
+        std::optional<testing_support::TmpfsMount> disk;
+        if (c.fullDisk && !disk.emplace(c.folder.toStdString(), 64 * 1024).mounted()) {
+            skipped += QString(c.name) + ": " + QString::fromStdString(disk->error()) + "; ";
+            continue;
+        }
+        if (c.typed) {
+            QFile old(*c.typed);
+            if (old.open(QIODevice::WriteOnly)) old.write(oldFile);
+        }
+        const QStringList before = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // Noise, whose PNG is far larger than the small disk.
+        EditorWindowController* editor = openEditor(noise(400, 300, false), 1, QString("before"));
+        const QWidget* toastBefore = HUD::window();
+        shown.clear();
+        ModalAlert::setRunner([&](const ModalAlert::Alert& alert) {
+            shown.push_back(alert);
+            return 0;
         });
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(blocker.fileName() + "/shot.png");
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    editor->saveDocumentAs();
+        if (c.typed) {
+            saveAs(*editor, *c.typed);
+        } else {
+            editor->saveDocument();
+        }
 
-    EXPECT_FALSE(alertText.isEmpty());
-    EXPECT_EQ(editor->windowTitle(), "Quorvel Editor");
-    EXPECT_EQ(editor->suggestedName(), "before");
-    EXPECT_EQ(HUD::window(), toastBefore);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].message, c.alert);
+        EXPECT_EQ(shown[0].informative, c.reason);
+        EXPECT_EQ(shown[0].parent, editor);
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (c.typed && QFile::exists(*c.typed)) {
+            EXPECT_EQ(head(*c.typed, 100), oldFile);
+        }
+        EXPECT_EQ(editor->windowTitle(), "Quorvel Editor");
+        EXPECT_EQ(editor->suggestedName(), "before");
+        EXPECT_EQ(HUD::window(), toastBefore);
+        editor->close();
+    }
+    if (!skipped.isEmpty()) QUORVEL_SKIP_OR_FAIL_ON_CI(skipped.toStdString());
 }
 
 TEST_F(EditorCopySaveTest, CancellingTheSaveDialogWritesNothing) {
