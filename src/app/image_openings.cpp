@@ -37,8 +37,8 @@ void ImageOpenings::open(const QString& path) {
 }
 
 void ImageOpenings::showDialog(Opening& opening) {
-    opening.dialog = std::make_unique<QProgressDialog>(
-        QStringLiteral("Opening “%1”…").arg(QFileInfo(opening.path).fileName()), QStringLiteral("Cancel"), 0, barSteps);
+    const QString label = QStringLiteral("Opening “%1”…").arg(QFileInfo(opening.path).fileName());
+    opening.dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, barSteps);
     opening.dialog->setWindowTitle(QStringLiteral("Quorvel"));
     opening.dialog->setMinimumDuration(0);
     opening.dialog->setAutoReset(false);
