@@ -2,6 +2,7 @@
 
 #include "app/app_environment.h"
 #include "app/image_for_editor.h"
+#include "app/image_openings.h"
 #include "app/incoming_urls.h"
 #include "app/launch_arguments.h"
 #include "app/responder_chain.h"
@@ -17,7 +18,10 @@
 namespace quorvel {
 
 AppDelegate::AppDelegate(AppEnvironment& environment, std::unique_ptr<HotKeyGrabber> grabber)
-    : environment(environment), keys(std::move(grabber)) {}
+    : environment(environment), keys(std::move(grabber)),
+      openings(std::make_unique<ImageOpenings>([this](const QString& path, BackgroundImageLoad::Result loaded) {
+          showOpenedImage(path, std::move(loaded));
+      })) {}
 
 AppDelegate::~AppDelegate() { ResponderChain::setApplicationDelegate(nullptr); }
 
@@ -124,6 +128,10 @@ void AppDelegate::handleIncomingURLs(const std::vector<std::string>& urls) {
             environment.startRegionCapture();
             continue;
         }
+        if (request.kind == IncomingRequest::Kind::refused) {
+            refuse(*request.refused);
+            continue;
+        }
         std::vector<std::string> paths = request.paths;
         for (const std::string& file : request.selectionFiles) {
             if (const std::optional<std::vector<std::string>> selection = environment.takeSelection(file)) {
@@ -133,10 +141,26 @@ void AppDelegate::handleIncomingURLs(const std::vector<std::string>& urls) {
                 environment.beep();
             }
         }
-        if (!paths.empty()) {
+        // A selection file is ours, but what it holds is checked like any path in a URL.
+        if (const std::optional<RefusedPath> refused = firstRefusedPath(paths)) {
+            refuse(*refused);
+        } else if (!paths.empty()) {
             importAndShow(paths);
         }
     }
+}
+
+void AppDelegate::refuse(const RefusedPath& refused) {
+    reportProblem(QStringLiteral("Quorvel refused a request to change file dates."),
+                  QString::fromStdString(refusalReason(refused)));
+}
+
+void AppDelegate::reportProblem(QString message, QString reason) {
+    environment.beep();
+    // Queued like the launch alerts, so that neither the launch nor a hand-over waits on it.
+    QTimer::singleShot(0, this, [this, message = std::move(message), reason = std::move(reason)] {
+        environment.showProblem(message, reason);
+    });
 }
 
 void AppDelegate::handleHandover(const Handover& handover) {
@@ -163,15 +187,12 @@ void AppDelegate::importAndShow(const std::vector<std::string>& paths) {
     environment.showDateShiftWindow();
 }
 
-void AppDelegate::openInEditor(const QString& path) {
-    const std::variant<ImageForEditor, ImageFileFailure> loaded = loadImageForEditor(path);
+void AppDelegate::openInEditor(const QString& path) { openings->open(path); }
+
+void AppDelegate::showOpenedImage(const QString& path, BackgroundImageLoad::Result loaded) {
     if (const auto* failure = std::get_if<ImageFileFailure>(&loaded)) {
-        environment.beep();
-        // Queued like the launch alerts, so that neither the launch nor a hand-over waits on it.
-        QTimer::singleShot(0, this, [this, name = QFileInfo(path).fileName(), reason = failure->reason] {
-            environment.showCannotOpenImage(QStringLiteral("The file “%1” could not be opened.").arg(name),
-                                            reason);
-        });
+        reportProblem(QStringLiteral("The file “%1” could not be opened.").arg(QFileInfo(path).fileName()),
+                      failure->reason);
         return;
     }
     const auto& image = std::get<ImageForEditor>(loaded);

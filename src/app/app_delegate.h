@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/background_image_load.h"
 #include "app/handover_frame.h"
 #include "app/launch_arguments.h"
 #include "app/menu_responder.h"
@@ -19,6 +20,8 @@ class QSystemTrayIcon;
 namespace quorvel {
 
 class AppEnvironment;
+class ImageOpenings;
+struct RefusedPath;
 
 inline constexpr char didOfferFinderMenuKey[] = "didOfferFinderRightClickMenu";
 inline constexpr char captureDelayKey[] = "captureDelaySeconds";
@@ -42,6 +45,8 @@ public:
     // The application was started again: shows the Date Shift window unless some window is visible.
     bool applicationShouldHandleReopen();
 
+    // Reads the image on a thread of its own and opens it in an editor once decoded; a failure beeps and
+    // says why.
     void openInEditor(const QString& path);
 
     // The status menu's rows.
@@ -76,6 +81,10 @@ private:
     // "--open" and path arguments; returns what was read, URLs included.
     LaunchArguments handleArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory);
     void importAndShow(const std::vector<std::string>& paths);
+    void refuse(const RefusedPath& refused);
+    // Beeps at once and shows the problem once the current work is done.
+    void reportProblem(QString message, QString reason);
+    void showOpenedImage(const QString& path, BackgroundImageLoad::Result loaded);
     void hotKeyPressed(HotKeyID id);
     void startCapture(CaptureRequest request, std::optional<int> delaySeconds = std::nullopt);
     int chosenCaptureDelay();
@@ -87,6 +96,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> item;
     // Rewritten when the desktop answers or the shortcuts are added.
     QAction* shortcutRow = nullptr;
+    // Last, so that no decoded image arrives while the rest goes.
+    std::unique_ptr<ImageOpenings> openings;
 };
 
 }  // namespace quorvel

@@ -52,8 +52,8 @@ public:
     // The user's choice of one image file; none when the dialog was cancelled.
     virtual std::optional<QString> chooseImage() = 0;
     virtual void beep() = 0;
-    // Tells the user that an image could not be opened: `message` names the file, `reason` says why.
-    virtual void showCannotOpenImage(const QString& message, const QString& reason) = 0;
+    // Tells the user that something they asked for could not be done: `message` says what, `reason` why.
+    virtual void showProblem(const QString& message, const QString& reason) = 0;
 
     virtual bool finderExtensionEnabled() = 0;
     virtual void showFinderManagement() = 0;

@@ -77,7 +77,7 @@ std::optional<QString> DesktopEnvironment::chooseImage() {
 
 void DesktopEnvironment::beep() { QApplication::beep(); }
 
-void DesktopEnvironment::showCannotOpenImage(const QString& message, const QString& reason) {
+void DesktopEnvironment::showProblem(const QString& message, const QString& reason) {
     ModalAlert::run({message, reason, {QStringLiteral("OK")}});
 }
 

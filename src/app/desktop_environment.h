@@ -28,7 +28,7 @@ public:
     void openEditor(const QImage& image, double scale, const QString& suggestedName, const QString& fileName) override;
     std::optional<QString> chooseImage() override;
     void beep() override;
-    void showCannotOpenImage(const QString& message, const QString& reason) override;
+    void showProblem(const QString& message, const QString& reason) override;
     bool finderExtensionEnabled() override;
     void showFinderManagement() override;
     bool askToEnableFinderMenu() override;

@@ -30,8 +30,9 @@ double editorScale(int pixelWidth, std::optional<double> pixelsPerInch) {
     return pixelWidth / points;
 }
 
-std::variant<ImageForEditor, ImageFileFailure> loadImageForEditor(const QString& path) {
-    ImageFileContents contents = readImageFile(path);
+std::variant<ImageForEditor, ImageFileFailure> loadImageForEditor(const QString& path, std::stop_token stop,
+                                                                  std::atomic<double>* fractionRead) {
+    ImageFileContents contents = readImageFile(path, std::move(stop), fractionRead);
     if (contents.failure) {
         return *contents.failure;
     }

@@ -19,8 +19,9 @@ struct ImageForEditor {
     QString suggestedName;
 };
 
-// The image, or why the file cannot be opened in the editor.
-std::variant<ImageForEditor, ImageFileFailure> loadImageForEditor(const QString& path);
+// The image, or why the file cannot be opened in the editor; `stop` and `fractionRead` as for readImageFile.
+std::variant<ImageForEditor, ImageFileFailure> loadImageForEditor(const QString& path, std::stop_token stop = {},
+                                                                  std::atomic<double>* fractionRead = nullptr);
 
 // The pixel width over the width in points (pixelWidth × 72 / pixelsPerInch, or pixelWidth without a
 // resolution), where a width in points of 1 or less counts as 1.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace quorvel {
 namespace {
@@ -11,6 +12,15 @@ namespace {
 bool isFileScheme(const std::optional<std::string>& scheme) {
     return scheme && std::ranges::equal(*scheme, std::string_view("file"),
                                         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// An import as it stands, or its refusal for the first item that cannot be a path.
+IncomingRequest checked(IncomingRequest request) {
+    std::optional<RefusedPath> refused = firstRefusedPath(request.paths);
+    if (!refused) {
+        refused = firstRefusedPath(request.selectionFiles);
+    }
+    return refused ? IncomingRequest{IncomingRequest::Kind::refused, {}, {}, std::move(refused)} : request;
 }
 
 std::optional<IncomingRequest> requestOf(const ParsedUrl& url) {
@@ -23,10 +33,11 @@ std::optional<IncomingRequest> requestOf(const ParsedUrl& url) {
                 request.selectionFiles.push_back(*item.value);
             }
         }
-        return request.paths.empty() && request.selectionFiles.empty() ? std::nullopt : std::optional(request);
+        return request.paths.empty() && request.selectionFiles.empty() ? std::nullopt
+                                                                       : std::optional(checked(std::move(request)));
     }
     if (url.host == takeScreenshotAction) {
-        return IncomingRequest{IncomingRequest::Kind::regionCapture, {}, {}};
+        return IncomingRequest{IncomingRequest::Kind::regionCapture, {}, {}, std::nullopt};
     }
     return std::nullopt;
 }
@@ -65,9 +76,39 @@ std::vector<IncomingRequest> readIncomingUrls(const std::vector<std::string>& ur
         }
     }
     if (!files.paths.empty()) {
-        requests.push_back(std::move(files));
+        requests.push_back(checked(std::move(files)));
     }
     return requests;
+}
+
+std::optional<RefusedPath> firstRefusedPath(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (const std::optional<RequestPathProblem> problem = requestPathProblem(path)) {
+            return RefusedPath{path, *problem};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string refusalReason(const RefusedPath& refused) {
+    std::string shown;
+    for (const char c : refused.path) {
+        shown += c == '\0' ? std::string_view("␀") : std::string_view(&c, 1);
+    }
+    std::string reason;
+    switch (refused.problem) {
+    case RequestPathProblem::empty:
+        reason = "It names a file by an empty path.";
+        break;
+    case RequestPathProblem::notAbsolute:
+        reason = "It names “" + shown + "”, which is not a full path: it does not start at the root folder “/”.";
+        break;
+    case RequestPathProblem::holdsZeroByte:
+        reason = "It names “" + shown + "”, which cannot be the path of a file: it holds a zero byte (shown as ␀), "
+                 "and the system would take only the part before it.";
+        break;
+    }
+    return reason + " No file was added to Date Shift.";
 }
 
 }  // namespace quorvel

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 namespace {
+
+constexpr std::string_view optionsWithOperand[] = {"--open", "--capture", "--delay"};
 
 std::string absolute(const std::string& path, const std::string& workingDirectory) {
     if (path.starts_with('/') || workingDirectory.empty()) {
@@ -63,33 +66,35 @@ std::optional<std::string> captureArgumentsProblem(const std::vector<std::string
 LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                                     const std::function<bool(const std::string&)>& exists) {
     LaunchArguments read;
-    const auto open = std::ranges::find(arguments, "--open");
-    if (open != arguments.end() && open + 1 != arguments.end()) {
-        read.openOperand = absolute(*(open + 1), workingDirectory);
+    if (const std::optional<std::string> image = operandOf(arguments, "--open")) {
+        read.openOperand = absolute(*image, workingDirectory);
     }
-    const auto capture = std::ranges::find(arguments, "--capture");
-    const auto captureOperand = capture != arguments.end() ? capture + 1 : arguments.end();
-    if (captureOperand != arguments.end()) {
-        if (*captureOperand == "region") {
+    if (const std::optional<std::string> kind = operandOf(arguments, "--capture")) {
+        if (*kind == "region") {
             read.capture = CaptureRequest::region;
-        } else if (*captureOperand == "screen") {
+        } else if (*kind == "screen") {
             read.capture = CaptureRequest::screen;
-        } else if (*captureOperand == "window") {
+        } else if (*kind == "window") {
             read.capture = CaptureRequest::window;
         }
     }
-    const auto delay = std::ranges::find(arguments, "--delay");
-    const auto delayOperand = delay != arguments.end() ? delay + 1 : arguments.end();
-    if (delayOperand != arguments.end()) {
-        read.captureDelaySeconds = delaySeconds(*delayOperand);
+    if (const std::optional<std::string> seconds = operandOf(arguments, "--delay")) {
+        read.captureDelaySeconds = delaySeconds(*seconds);
     }
-    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
-        if (argument->empty() || argument->starts_with('-') || argument == captureOperand || argument == delayOperand) {
+    const auto takesOperand = [](const std::string& argument) {
+        return std::ranges::find(optionsWithOperand, argument) != std::ranges::end(optionsWithOperand);
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        // What follows any of these options is never a path or URL of its own, whatever it holds and
+        // however often the option repeats: an image opened in the editor must not join the files whose
+        // dates the next Apply shifts.
+        if ((i > 0 && takesOperand(arguments[i - 1])) || argument.empty() || argument.starts_with('-')) {
             continue;
         }
-        if (isUrl(*argument)) {
-            read.urls.push_back(*argument);
-        } else if (const std::string path = absolute(*argument, workingDirectory); exists(path)) {
+        if (isUrl(argument)) {
+            read.urls.push_back(argument);
+        } else if (const std::string path = absolute(argument, workingDirectory); exists(path)) {
             read.paths.push_back(path);
         }
     }

@@ -14,10 +14,10 @@ enum class CaptureRequest { region, screen, window };
 struct LaunchArguments {
     // The element after the first "--open", made absolute; none without one.
     std::optional<std::string> openOperand;
-    // Every argument that does not begin with "-", is not a URL and names an existing file or folder,
-    // made absolute, in order. The operand of "--open" is not excluded; that of "--capture" is.
+    // Every argument that does not begin with "-", is not a URL, is no operand of "--open", "--capture" or
+    // "--delay" (of any of their occurrences) and names an existing file or folder, made absolute, in order.
     std::vector<std::string> paths;
-    // The arguments that are URLs of the application's scheme or file URLs, in order.
+    // The arguments that are URLs of the application's scheme or file URLs, in order; operands excluded.
     std::vector<std::string> urls;
     // The operand of the first "--capture" when it is "region", "screen" or "window".
     std::optional<CaptureRequest> capture;

@@ -2,6 +2,7 @@
 
 #include "editor/available_memory.h"
 #include "editor/heif_image_reader.h"
+#include "editor/stoppable_file_device.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace quorvel {
 namespace {
@@ -44,20 +46,32 @@ QString kindOfNonFile(mode_t mode) {
 }
 
 // Qt's readers refuse images above a fixed size (128 MB by default) to guard against damaged files. The
-// limit is the process's, so it is raised only while one image is read, on the main thread.
+// limit is the process's: while reads run it is the largest any of them needs, and it returns to what it
+// was when the last one ends.
 class RaisedAllocationLimit {
 public:
-    explicit RaisedAllocationLimit(int megabytes) : previous(QImageReader::allocationLimit()) {
-        if (previous != 0 && megabytes > previous) {
+    explicit RaisedAllocationLimit(int megabytes) {
+        const std::scoped_lock lock(mutex);
+        if (readers++ == 0) {
+            before = QImageReader::allocationLimit();
+        }
+        if (before != 0 && megabytes > QImageReader::allocationLimit()) {
             QImageReader::setAllocationLimit(megabytes);
         }
     }
-    ~RaisedAllocationLimit() { QImageReader::setAllocationLimit(previous); }
+    ~RaisedAllocationLimit() {
+        const std::scoped_lock lock(mutex);
+        if (--readers == 0) {
+            QImageReader::setAllocationLimit(before);
+        }
+    }
     RaisedAllocationLimit(const RaisedAllocationLimit&) = delete;
     RaisedAllocationLimit& operator=(const RaisedAllocationLimit&) = delete;
 
 private:
-    int previous;
+    static inline std::mutex mutex;
+    static inline int readers = 0;
+    static inline int before = 0;
 };
 
 // What may be decoded for an image of `size`: a refusal when the machine cannot hold it while it is
@@ -96,21 +110,51 @@ QImage inSRgb(QImage image) {
     return image;
 }
 
+// The canvas shows its picture through a QPixmap, which takes these two formats as they are and shares
+// their pixels. Any other it converts on the main thread, which holds the whole program up for seconds
+// on a large image; here the reading thread does it. Nothing is lost that saving keeps: the canvas
+// exports premultiplied 8-bit pixels.
+QImage inScreenFormat(QImage image) {
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; })) {
+            return image;
+        }
+    }
+    // Opaque premultiplied pixels are those of RGB32 already.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+ImageFileContents stopped() { return failed(Kind::stopped, QStringLiteral("Opening it was cancelled.")); }
+
 // Either reader: QImageReader or HeifImageReader.
 template <class Reader>
-ImageFileContents decode(Reader& reader, int bytesPerPixel) {
+ImageFileContents decode(Reader& reader, int bytesPerPixel, const std::stop_token& stop) {
     const MemoryDecision memory = decideMemory(reader.size(), bytesPerPixel);
     if (memory.refusal) {
         return {{}, memory.refusal};
     }
     const RaisedAllocationLimit limit(memory.allocationLimit);
     QImage image = reader.read();
+    if (stop.stop_requested()) {
+        return stopped();
+    }
     if (image.isNull()) {
         return failed(Kind::undecodable,
                       QStringLiteral("Its image data could not be decoded (%1): the file may be damaged or incomplete.")
                           .arg(reader.errorString()));
     }
-    return {inSRgb(std::move(image)), std::nullopt};
+    image = inSRgb(std::move(image));
+    if (stop.stop_requested()) {
+        return stopped();
+    }
+    return {inScreenFormat(std::move(image)), std::nullopt};
 }
 
 // Images are drawn from 32-bit pixels at least, whatever the file stores.
@@ -128,7 +172,7 @@ QString lastSystemError() { return QString::fromLocal8Bit(std::strerror(errno));
 
 }  // namespace
 
-ImageFileContents readImageFile(const QString& path) {
+ImageFileContents readImageFile(const QString& path, std::stop_token stop, std::atomic<double>* fractionRead) {
     // Without O_NONBLOCK, opening a named pipe waits for a writer; a regular file reads the same either way.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -146,14 +190,18 @@ ImageFileContents readImageFile(const QString& path) {
     if (!S_ISREG(status.st_mode)) {
         return failed(Kind::notAFile, kindOfNonFile(status.st_mode));
     }
-    QImageReader reader(&file);
+    StoppableFileDevice device(file, stop, fractionRead);
+    QImageReader reader(&device);
     reader.setAutoTransform(true);
     if (reader.canRead()) {
-        return decode(reader, bytesPerPixelDecoded(reader.imageFormat()));
+        return decode(reader, bytesPerPixelDecoded(reader.imageFormat()), stop);
     }
-    if (HeifImageReader::canRead(file)) {
-        HeifImageReader heif(file);
-        return decode(heif, 4);
+    if (HeifImageReader::canRead(device)) {
+        HeifImageReader heif(device);
+        return decode(heif, 4, stop);
+    }
+    if (stop.stop_requested()) {
+        return stopped();
     }
     return failed(Kind::notAnImage, QStringLiteral("It is not an image, or not in a format Quorvel can read."));
 }

@@ -2,6 +2,8 @@
 
 #include "finder_extension/quorvel_url.h"
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -38,8 +40,11 @@ void QuorvelFinderSync::changeDate() {
 void QuorvelFinderSync::takeScreenshot() { openHost(takeScreenshotAction, {}); }
 
 void QuorvelFinderSync::openHost(std::string_view action, const std::vector<std::string>& paths) {
+    // The application refuses the whole request for such a path; the user hears of it here, at once.
+    const bool unusable =
+        std::ranges::any_of(paths, [](const std::string& path) { return requestPathProblem(path).has_value(); });
     std::optional<std::string> url = buildQuorvelUrl(action, paths);
-    if (!url) {
+    if (!url || unusable) {
         controller_.beep();
         return;
     }

@@ -68,8 +68,9 @@ public:
     void changeDate();
     // Sends the request without paths; the selection is not read.
     void takeScreenshot();
-    // Builds the URL and opens it; beeps when no URL can be formed from the parts. Paths that make the
-    // URL longer than maxUrlLength are stored in a selection file, which the URL names instead.
+    // Builds the URL and opens it; beeps when no URL can be formed from the parts or a path cannot travel
+    // in a request (requestPathProblem). Paths that make the URL longer than maxUrlLength are stored in
+    // a selection file, which the URL names instead.
     void openHost(std::string_view action, const std::vector<std::string>& paths);
     // Opens the URL that names a selection file already written.
     void openSelection(std::string_view action, const std::string& selectionFile);

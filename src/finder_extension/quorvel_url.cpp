@@ -132,4 +132,11 @@ std::optional<ParsedUrl> parseUrl(std::string_view url) {
     return parsed;
 }
 
+std::optional<RequestPathProblem> requestPathProblem(std::string_view path) {
+    if (path.empty()) return RequestPathProblem::empty;
+    if (path.find('\0') != std::string_view::npos) return RequestPathProblem::holdsZeroByte;
+    if (!path.starts_with('/')) return RequestPathProblem::notAbsolute;
+    return std::nullopt;
+}
+
 }  // namespace quorvel

@@ -49,4 +49,12 @@ std::optional<std::string> buildQuorvelUrl(std::string_view action, const std::v
 // Splits a URL into scheme, host and ordered query items. None when an escape is malformed.
 std::optional<ParsedUrl> parseUrl(std::string_view url);
 
+// Why a path cannot travel in a request: a URL carries no working folder, so only an absolute path
+// names a file, and the system ends a path at its first zero byte, so a path holding one would name
+// another file than the one shown.
+enum class RequestPathProblem { empty, notAbsolute, holdsZeroByte };
+
+// None for a path a request may carry.
+std::optional<RequestPathProblem> requestPathProblem(std::string_view path);
+
 }  // namespace quorvel

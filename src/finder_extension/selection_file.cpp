@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -36,13 +37,18 @@ bool isSelectionFileName(const std::string& folder, std::string_view path) {
 }  // namespace
 
 std::optional<std::string> writeSelectionFile(const std::string& folder, const std::vector<std::string>& paths) {
+    // A zero byte ends each path in the file: one inside a path would split it in two.
+    if (std::ranges::any_of(paths, [](const std::string& entry) { return entry.find('\0') != std::string::npos; })) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     std::string path = folder + '/' + std::string(namePrefix) + std::string(randomPart);
     // Made 0600 and exclusively, under a name nobody can guess.
     const int descriptor = mkostemp(path.data(), O_CLOEXEC);
     if (descriptor < 0) return std::nullopt;
     bool written = writeAll(descriptor, header);
     for (const std::string& entry : paths) {
-        written = written && writeAll(descriptor, std::string_view(entry.c_str()));
+        written = written && writeAll(descriptor, entry);
         written = written && writeAll(descriptor, std::string_view("\0", 1));
     }
     const int error = errno;

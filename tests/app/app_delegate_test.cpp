@@ -1,10 +1,19 @@
+#include "../support/large_png.h"
+#include "../support/thread_names.h"
 #include "app/app_delegate.h"
+#include "app/background_image_load.h"
 #include "app/image_for_editor.h"
+#include "editor/available_memory.h"
 #include "recording_environment.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTest>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +23,8 @@ namespace quorvel {
 namespace {
 
 using Log = std::vector<std::string>;
+
+constexpr int patienceMs = 60000;
 
 class AppDelegateTest : public ::testing::Test {
 protected:
@@ -41,16 +52,41 @@ protected:
 };
 
 TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndQueuesTheAlertsAfterIt) {
-    env.existing = {"/home/user/a.png", "/tmp/b"};
-    const auto [during, queued] = launchAndSettle({"--open", "a.png", "-x", "/tmp/b", "/missing"});
-    // The image fails to load (it exists only in the fake's list), so the editor step beeps, and says why
-    // once launch is over.
+    env.existing = {"/tmp/b"};
+    const auto [during, queued] = launchAndSettle({"-x", "/tmp/b", "/missing"});
     EXPECT_EQ(during, (Log{"mainMenu", "hotKey 1", "hotKey 1", "hotKey 2", "hotKey 3", "hotKey 4", "statusItem",
-                           "beep",
-                           "importPaths /home/user/a.png|/tmp/b", "showWindow"}));
-    EXPECT_EQ(queued, (Log{"finderOffer", "warmUp",
-                           "cannotOpen The file “a.png” could not be opened. | It could not be read: No such file or "
-                           "directory."}));
+                           "importPaths /tmp/b", "showWindow"}));
+    EXPECT_EQ(queued, (Log{"finderOffer", "warmUp"}));
+}
+
+// Date Shift's next Apply shifts every file listed: an image opened in the editor, or a word after
+// "--capture" or "--delay" that happens to name a file, must never be among them.
+TEST_F(AppDelegateTest, TheOperandsOfOpenCaptureAndDelayNeverReachDateShift) {
+    QImage red(40, 20, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString picture = env.scratch.filePath("a.png");
+    ASSERT_TRUE(red.save(picture));
+    const std::string image = picture.toStdString();
+    env.existing = {image, "/home/user/region", "/home/user/5", "/home/user/b.png"};
+    env.settingsFile.setValue(didOfferFinderMenuKey, true);
+    const std::vector<std::string> line = {"--open", image, "--capture", "region", "--delay", "5", "--open", "b.png"};
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "first start");
+        if (handedOver) {
+            env.log.clear();
+            delegate->handleHandover({"/home/user", line});
+        } else {
+            launchAndSettle(line);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::count(env.log, std::string("openEditor a a.png")) == 1; },
+                                    patienceMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::ranges::count(env.log, std::string("countdown 5")), 1);
+        EXPECT_EQ(std::ranges::count(env.log, std::string("capture region")), 1);
+        for (const std::string& entry : env.log) {
+            EXPECT_FALSE(entry.starts_with("importPaths") || entry == "showWindow") << entry;
+        }
+    }
 }
 
 TEST_F(AppDelegateTest, TranslocatedCopyGetsTheAlertInPlaceOfTheWarmUp) {
@@ -255,15 +291,19 @@ TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
 
 TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     env.chosenImage = env.scratch.filePath("missing.png");
-    delegate = launch();
+    launchAndSettle();
     env.log.clear();
     const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
     for (const int row : {0, 1, 2, 3, 4, 6, 8, 10, 11, 15}) {
         rows[row]->trigger();
     }
+    // The chosen image is read on a thread of its own: its failure comes last.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.log.size() == 14; }, patienceMs));
     EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "capture windowPick", "countdown 3",
-                            "capture region", "countdown 3", "capture fullScreen", "chooseImage", "beep", "showWindow",
-                            "finderManagement", "finderManagement", "quit"}));
+                            "capture region", "countdown 3", "capture fullScreen", "chooseImage", "showWindow",
+                            "finderManagement", "finderManagement", "quit", "beep",
+                            "problem The file “missing.png” could not be opened. | It could not be read: No such "
+                            "file or directory."}));
     EXPECT_EQ(rows[15]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
@@ -301,14 +341,61 @@ TEST_F(AppDelegateTest, OpenImageGivesTheEditorTheStoredResolutionAsScaleAndSays
     launchAndSettle();
     env.log.clear();
     delegate->openInEditor(picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !env.log.empty(); }, patienceMs));
     delegate->openInEditor(text.fileName());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.log.size() == 3; }, patienceMs));
     EXPECT_EQ(env.log, (Log{"openEditor shot.2x shot.2x.png", "beep",
-                            "cannotOpen The file “notes.txt” could not be opened. | It is not an image, or not in a "
+                            "problem The file “notes.txt” could not be opened. | It is not an image, or not in a "
                             "format Quorvel can read."}));
     ASSERT_EQ(env.opened.size(), 1u);
     EXPECT_EQ(env.opened[0].size, QSize(40, 20));
     EXPECT_DOUBLE_EQ(env.opened[0].scale, 2.0);
+}
+
+QProgressDialog* visibleProgressDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// The image decodes on a thread of its own; one that takes long shows its progress, and Cancel stops
+// the decoding and forgets the image, as quitting does.
+TEST_F(AppDelegateTest, AnImageThatTakesLongShowsItsProgressAndCancelOrQuitStopsIt) {
+    constexpr std::uint32_t side = 16000;
+    if (const std::optional<std::uint64_t> available = availableMemory();
+        !available || *available < std::uint64_t{4} * 4 * side * side) {
+        GTEST_SKIP() << "not enough memory free here for a 256-megapixel image";
+    }
+    const QString picture = env.scratch.filePath("large.png");
+    ASSERT_TRUE(testing_support::writeTransparentPng(picture.toStdString(), side, side));
+    launchAndSettle();
+    env.log.clear();
+    const auto decoding = [] { return testing_support::hasThreadNamed(getpid(), BackgroundImageLoad::threadName); };
+
+    delegate->openInEditor(picture);
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (progress = visibleProgressDialog()) != nullptr; }, patienceMs));
+    EXPECT_TRUE(decoding()) << "the image was decoded before its dialog came: this case shows nothing";
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Opening “large.png”…"));
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    EXPECT_EQ(visibleProgressDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !decoding(); }, patienceMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.log, Log{});
+
+    // Quitting while an image decodes stops the decoding and waits for its thread.
+    delegate->openInEditor(picture);
+    ASSERT_TRUE(QTest::qWaitFor(decoding, patienceMs));
+    delegate.reset();
+    EXPECT_FALSE(decoding());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.log, Log{});
 }
 
 TEST(EditorScaleTest, WidthInPointsOfOneOrLessCountsAsOne) {

@@ -16,18 +16,24 @@ TEST(LaunchArgumentsTest, OpenOperandPathsAndUrlsAreReadFromTheCommandLine) {
         LaunchArguments expected;
     };
     const Case cases[] = {
-        {{"--open", "a.png", "/abs/dir"}, {"/work/a.png", {"/work/a.png", "/abs/dir"}, {}, std::nullopt, std::nullopt}},
-        {{"--open", "/missing.png", "--open", "a.png"}, {"/missing.png", {"/work/a.png"}, {}, std::nullopt, std::nullopt}},
+        // The image opened in the editor is no file for Date Shift, whatever it is and however often
+        // "--open" repeats.
+        {{"--open", "a.png", "/abs/dir"}, {"/work/a.png", {"/abs/dir"}, {}, std::nullopt, std::nullopt}},
+        {{"--open", "/missing.png", "--open", "a.png"}, {"/missing.png", {}, {}, std::nullopt, std::nullopt}},
+        {{"--open", "quorvel://take-screenshot", "file:///x"},
+         {"/work/quorvel://take-screenshot", {}, {"file:///x"}, std::nullopt, std::nullopt}},
         {{"-dash", "--open"}, {std::nullopt, {}, {}, std::nullopt, std::nullopt}},
         {{"quorvel://take-screenshot", "file:///x", "https://example.org", ""}, {std::nullopt, {}, {"quorvel://take-screenshot", "file:///x"}, std::nullopt, std::nullopt}},
         // The operand of "--capture" is no path even when a file bears its name.
         {{"--capture", "region", "a.png"}, {std::nullopt, {"/work/a.png"}, {}, CaptureRequest::region, std::nullopt}},
-        {{"--capture", "screen", "--capture", "window"}, {std::nullopt, {}, {}, CaptureRequest::screen, std::nullopt}},
+        {{"--capture", "screen", "--capture", "region"}, {std::nullopt, {}, {}, CaptureRequest::screen, std::nullopt}},
+        {{"--open", "--capture", "region"}, {"/work/--capture", {}, {}, CaptureRequest::region, std::nullopt}},
         {{"--capture", "window", "region"}, {std::nullopt, {"/work/region"}, {}, CaptureRequest::window, std::nullopt}},
         {{"--capture", "frame", "region"}, {std::nullopt, {"/work/region"}, {}, std::nullopt, std::nullopt}},
         {{"--capture"}, {std::nullopt, {}, {}, std::nullopt, std::nullopt}},
         // Nor is that of "--delay", which counts only as a whole number of seconds in range.
         {{"--capture", "screen", "--delay", "5", "5"}, {std::nullopt, {"/work/5"}, {}, CaptureRequest::screen, 5}},
+        {{"--capture", "screen", "--delay", "5", "--delay", "5"}, {std::nullopt, {}, {}, CaptureRequest::screen, 5}},
         {{"--delay", "60", "--capture", "region"}, {std::nullopt, {}, {}, CaptureRequest::region, 60}},
         {{"--capture", "region", "--delay", "61"}, {std::nullopt, {}, {}, CaptureRequest::region, std::nullopt}},
     };

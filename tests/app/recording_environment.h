@@ -82,8 +82,8 @@ public:
         return chosenImage;
     }
     void beep() override { log.push_back("beep"); }
-    void showCannotOpenImage(const QString& message, const QString& reason) override {
-        log.push_back("cannotOpen " + message.toStdString() + " | " + reason.toStdString());
+    void showProblem(const QString& message, const QString& reason) override {
+        log.push_back("problem " + message.toStdString() + " | " + reason.toStdString());
     }
     bool finderExtensionEnabled() override { return extensionEnabled; }
     void showFinderManagement() override { log.push_back("finderManagement"); }

@@ -1,6 +1,10 @@
 // Two real processes: this test's own SingleInstance or a running `quorvel`, and later starts of
 // `quorvel` that hand their command lines over.
+#include "../support/large_png.h"
+#include "../support/thread_names.h"
+#include "app/background_image_load.h"
 #include "app/single_instance.h"
+#include "editor/available_memory.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -154,6 +158,36 @@ TEST_F(SingleInstanceTest, LaterStartsHandTheirCommandLinesToThePrimaryAndEnd) {
         }
         EXPECT_EQ(received.front(), (Handover{QFile::encodeName(home.path()).toStdString(), expected}));
     }
+}
+
+// The image decodes on a thread of its own, so a later start is answered at once however long it takes:
+// the running program's loop, which also serves hot keys, the tray and its windows, is free.
+TEST_F(SingleInstanceTest, AHandoverIsAnsweredWithinASecondWhileALargeImageDecodes) {
+    constexpr std::uint32_t side = 16000;
+    constexpr int answerMs = 1000;
+    if (const std::optional<std::uint64_t> available = availableMemory();
+        !available || *available < std::uint64_t{4} * 4 * side * side) {
+        GTEST_SKIP() << "not enough memory free here for a 256-megapixel image";
+    }
+    const QString picture = home.filePath("large.png");
+    ASSERT_TRUE(testing_support::writeTransparentPng(picture.toStdString(), side, side));
+    const auto primary = start({"--open", picture});
+    const auto pid = static_cast<pid_t>(primary->processId());
+    const auto decoding = [pid] { return testing_support::hasThreadNamed(pid, BackgroundImageLoad::threadName); };
+    ASSERT_TRUE(QTest::qWaitFor(decoding, patienceMs)) << "the image never began to decode";
+
+    QLocalSocket socket;
+    socket.connectToServer(runtime.filePath("quorvel.socket"));
+    ASSERT_TRUE(socket.waitForConnected(patienceMs));
+    const std::string frame = *encodeHandover({QFile::encodeName(home.path()).toStdString(), {}});
+    socket.write(frame.data(), static_cast<qint64>(frame.size()));
+    socket.flush();
+    // The primary hangs up once it has read the frame: that is its answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, answerMs))
+        << "no answer within a second";
+    EXPECT_TRUE(decoding()) << "the image was decoded before the answer came: this case shows nothing";
+    primary->terminate();
+    EXPECT_TRUE(primary->waitForFinished(patienceMs));
 }
 
 TEST_F(SingleInstanceTest, MalformedFramesAreDroppedAndTheNextGoodOneArrives) {

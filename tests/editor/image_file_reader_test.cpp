@@ -1,3 +1,4 @@
+#include "../support/large_png.h"
 #include "editor/available_memory.h"
 #include "editor/image_file_reader.h"
 
@@ -9,6 +10,7 @@
 #include <QImageWriter>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -197,6 +199,67 @@ TEST_F(ImageFileReaderTest, HundredMegapixelJpegOpensAtFullSize) {
     expectNear(contents.image.pixelColor(size.width() - 100, size.height() - 100), Qt::yellow, 12);
     // The raised limit was for this image only.
     EXPECT_EQ(QImageReader::allocationLimit(), defaultLimit);
+}
+
+// The canvas shows the picture through a QPixmap; one that must convert the pixels does so on the main
+// thread, which holds the program up for seconds on a large image. Read images share their pixels with it.
+TEST_F(ImageFileReaderTest, ImagesArriveInAFormatTheScreenTakesAsItIs) {
+    QImage translucent(64, 32, QImage::Format_ARGB32);
+    translucent.fill(QColor(200, 100, 50, 128));
+    QImage opaqueWithAlpha(64, 32, QImage::Format_ARGB32);
+    opaqueWithAlpha.fill(QColor(200, 100, 50));
+    QImage deep(64, 32, QImage::Format_RGBA64);
+    deep.fill(QColor(200, 100, 50, 128));
+    QImage grey(64, 32, QImage::Format_Grayscale8);
+    grey.fill(QColor(90, 90, 90));
+    struct Case {
+        const char* name;
+        QImage pixels;
+        QImage::Format expected;
+    };
+    const Case cases[] = {
+        {"translucent.png", translucent, QImage::Format_ARGB32_Premultiplied},
+        {"opaque-with-alpha.png", opaqueWithAlpha, QImage::Format_RGB32},
+        {"deep.png", deep, QImage::Format_ARGB32_Premultiplied},
+        {"grey.png", grey, QImage::Format_RGB32},
+        {"photo.jpg", opaqueWithAlpha, QImage::Format_RGB32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.pixels.save(path(c.name)));
+        const ImageFileContents contents = readImageFile(path(c.name));
+        ASSERT_FALSE(contents.failure) << contents.failure->reason.toStdString();
+        EXPECT_EQ(contents.image.format(), c.expected);
+        expectNear(contents.image.pixelColor(10, 10), c.pixels.pixelColor(10, 10));
+        EXPECT_EQ(QPixmap::fromImage(contents.image).toImage().constBits(), contents.image.constBits())
+            << "the pixmap converted the pixels";
+    }
+}
+
+// A read stopped while its decoder is under way ends before the decoder has taken the whole file:
+// it is cut short, not merely left to finish and thrown away.
+TEST_F(ImageFileReaderTest, AStoppedReadEndsBeforeItsDecoderHasReadTheWholeFile) {
+    constexpr std::uint32_t side = 16000;
+    if (const std::optional<std::uint64_t> available = availableMemory();
+        !available || *available < std::uint64_t{4} * 4 * side * side) {
+        GTEST_SKIP() << "not enough memory free here for a 256-megapixel image";
+    }
+    const QString file = path("large.png");
+    ASSERT_TRUE(testing_support::writeTransparentPng(file.toStdString(), side, side));
+    std::stop_source stop;
+    std::atomic<double> fractionRead{0};
+    std::future<ImageFileContents> reading =
+        std::async(std::launch::async, [&] { return readImageFile(file, stop.get_token(), &fractionRead); });
+    // A tenth of the file read: past the header, into the pixels.
+    while (fractionRead.load() < 0.1 &&
+           reading.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout) {
+    }
+    stop.request_stop();
+    const ImageFileContents contents = reading.get();
+    ASSERT_TRUE(contents.failure);
+    EXPECT_EQ(contents.failure->kind, Kind::stopped);
+    EXPECT_EQ(contents.failure->reason, QStringLiteral("Opening it was cancelled."));
+    EXPECT_LT(fractionRead.load(), 1.0);
 }
 
 // Reads on another thread, so that a read waiting on the pipe fails the test instead of hanging it.

@@ -145,6 +145,8 @@ TEST_F(FinderCommandLine, FailuresAreToldToTheUserAndEndWithStatus1) {
         {"xdg-open fails on a large selection", changeLarge, scratch / "failing", {}, "Quorvel could not be opened"},
         {"no private folder for a large selection", changeLarge, scratch / "bin",
          {"XDG_RUNTIME_DIR=", "TMPDIR=" + (scratch / "tmp")}, "the 20000 selected items could not be handed to Quorvel"},
+        // Quorvel would refuse the whole request: no file has an empty path.
+        {"an empty path", {"change-date", "/a", ""}, scratch / "bin", {}, "no URL can be formed for this request"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(scratch / "notified");

@@ -100,10 +100,20 @@ TEST(FinderOpenHost, ASelectionTooLongForAUrlIsStoredAndTheUrlNamesItsFile) {
 }
 
 TEST(FinderOpenHost, BeepsAndOpensNothingWhenNoUrlCanBeFormed) {
-    RecordingController controller;
-    QuorvelFinderSync(controller).openHost("not a host", {"/a"});
-    EXPECT_TRUE(controller.opened.empty());
-    EXPECT_EQ(controller.beeps, 1);
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"not a host", {"/a"}},
+        // Paths the application would refuse, and with them the whole request.
+        {std::string(changeDateAction), {"/a", ""}},
+        {std::string(changeDateAction), {"relative/b.jpg"}},
+        {std::string(changeDateAction), {"/a", std::string("/b\0/c", 5)}},
+    };
+    for (const auto& [action, paths] : cases) {
+        RecordingController controller;
+        QuorvelFinderSync(controller).openHost(action, paths);
+        EXPECT_TRUE(controller.opened.empty()) << action;
+        EXPECT_TRUE(controller.stored.empty()) << action;
+        EXPECT_EQ(controller.beeps, 1) << action;
+    }
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ TEST_F(SelectionFileTest, WrittenPrivatelyThenReadOnceAndRemoved) {
     EXPECT_EQ(takeSelectionFile(runtime(), *file), std::nullopt) << "read once";
 }
 
+// A zero byte ends each path in the file: a path holding one would come back as two.
+TEST_F(SelectionFileTest, APathHoldingAZeroByteIsNotWritten) {
+    errno = 0;
+    EXPECT_EQ(writeSelectionFile(runtime(), {"/a", std::string("/b\0/c", 5)}), std::nullopt);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_TRUE(std::filesystem::is_empty(runtime()));
+}
+
 TEST_F(SelectionFileTest, AnythingButOurOwnSelectionFileIsNeitherReadNorRemoved) {
     struct Case {
         const char* what;
