@@ -7,7 +7,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,44 @@ void drain(Descriptor& outputEnd, Descriptor& errorEnd, ChildOutcome& outcome) {
     errorEnd.reset();
 }
 
+// Makes `fd` the child's `target`; the copy loses close-on-exec, so only these ends reach the program.
+bool handOn(int fd, int target) {
+    if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) >= 0;
+}
+
+// In the child, between fork and exec: only calls that are safe there, since the parent may run
+// other threads. The child is sent SIGINT when the thread that started it ends, which happens only
+// once it has waited for the child, or when the whole program is killed: ExifTool then finishes
+// the file it is copying in place, removes its temporary file and stops, instead of going on
+// with files whose dates the killed program would never have set.
+[[noreturn]] void startChild(const std::string& executable, const std::vector<char*>& argv, const std::string& workingDirectory,
+                             pid_t parent, int outputEnd, int errorEnd, int reportEnd) {
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    // The parent may have died before the line above.
+    if (::getppid() != parent) ::_exit(127);
+    // Neither a blocked nor an inherited ignored SIGINT may keep that signal from the child.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(SIGINT, &standard, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (handOn(outputEnd, STDOUT_FILENO) && handOn(errorEnd, STDERR_FILENO) && ::chdir(workingDirectory.c_str()) == 0) {
+        ::execve(executable.c_str(), argv.data(), environ);
+    }
+    const int code = errno;
+    [[maybe_unused]] const ssize_t reported = ::write(reportEnd, &code, sizeof code);
+    ::_exit(127);
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 }  // namespace
 
 ChildOutcome runChildProcess(const std::string& executable, const std::vector<std::string>& arguments,
@@ -89,24 +128,36 @@ ChildOutcome runChildProcess(const std::string& executable, const std::vector<st
         }
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on the copies, so only these two ends reach the child.
-    posix_spawn_file_actions_adddup2(&actions, output.writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) {
-        outcome.startError = PosixError{spawnError, std::strerror(spawnError)};
+    // The child tells through this pipe why it could not start; a successful exec closes it.
+    Pipe startReport;
+    if (auto failure = openPipe(startReport)) {
+        outcome.startError = failure;
+        return outcome;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        outcome.startError = PosixError{errno, std::strerror(errno)};
+        return outcome;
+    }
+    if (pid == 0) {
+        startChild(executable, argv, workingDirectory, parent, output.writeEnd.get(), error.writeEnd.get(),
+                   startReport.writeEnd.get());
+    }
+    startReport.writeEnd.reset();
+    int startErrno = 0;
+    ssize_t got = 0;
+    while ((got = ::read(startReport.readEnd.get(), &startErrno, sizeof startErrno)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof startErrno)) {
+        waitFor(pid);
+        outcome.startError = PosixError{startErrno, std::strerror(startErrno)};
         return outcome;
     }
 
@@ -115,9 +166,7 @@ ChildOutcome runChildProcess(const std::string& executable, const std::vector<st
     error.writeEnd.reset();
     drain(output.readEnd, error.readEnd, outcome);
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = waitFor(pid);
     outcome.exited = WIFEXITED(status);
     outcome.code = outcome.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     return outcome;

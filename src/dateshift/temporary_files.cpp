@@ -78,7 +78,10 @@ std::string newUuidText() {
     return text;
 }
 
-std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
+namespace {
+
+// Writes a sibling of `path`, then renames it to `path` with the renameat2 `flags`.
+std::optional<PosixError> writeAtomically(const std::string& path, std::string_view content, bool onDisk, unsigned flags) {
     const std::string staging = path + "." + newUuidText() + ".tmp";
     const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errorAt(staging, errno);
@@ -89,13 +92,23 @@ std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::s
         ::unlink(staging.c_str());
         return error;
     }
-    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
         const PosixError error = errorAt(path, errno);
         ::unlink(staging.c_str());
         return error;
     }
     if (onDisk) return syncFolderOf(path);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
+    return writeAtomically(path, content, onDisk, RENAME_NOREPLACE);
+}
+
+std::optional<PosixError> replaceFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
+    return writeAtomically(path, content, onDisk, 0);
 }
 
 std::optional<PrivateFolder> PrivateFolder::make(const std::string& parent, const std::string& prefix, PosixError& error) {

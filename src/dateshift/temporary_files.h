@@ -22,6 +22,9 @@ std::string newUuidText();
 // new name are flushed to the disk before it returns, so that they survive a crash from then on.
 std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk = false);
 
+// The same, taking the place of the file at `path`: a reader finds the old content or the new, never a mix.
+std::optional<PosixError> replaceFileAtomically(const std::string& path, std::string_view content, bool onDisk = false);
+
 // A folder only we can enter (mode 0700, made by mkdtemp under `parent` with a random name that
 // nobody can claim first), removed with everything in it when the object goes.
 class PrivateFolder {
