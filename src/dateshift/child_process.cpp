@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -82,29 +85,62 @@ bool handOn(int fd, int target) {
     return ::dup2(fd, target) >= 0;
 }
 
-// In the child, between fork and exec: only calls that are safe there, since the parent may run
-// other threads. The child is sent SIGINT when the thread that started it ends, which happens only
-// once it has waited for the child, or when the whole program is killed: ExifTool then finishes
-// the file it is copying in place, removes its temporary file and stops, instead of going on
-// with files whose dates the killed program would never have set.
-[[noreturn]] void startChild(const std::string& executable, const std::vector<char*>& argv, const std::string& workingDirectory,
-                             pid_t parent, int outputEnd, int errorEnd, int reportEnd) {
-    ::prctl(PR_SET_PDEATHSIG, SIGINT);
-    // The parent may have died before the line above.
-    if (::getppid() != parent) ::_exit(127);
-    // Neither a blocked nor an inherited ignored SIGINT may keep that signal from the child.
+// What the child needs, all made before it exists: it shares the parent's memory until it execs,
+// so it must not allocate.
+struct ChildStart {
+    const char* executable;
+    char* const* argv;
+    const char* workingDirectory;
+    pid_t parent;
+    int outputEnd;
+    int errorEnd;
+    int startErrno = 0;  // set by the child when it could not exec
+};
+
+// The child, between clone and exec. It is sent SIGINT when the thread that started it ends, which
+// happens only once that thread has waited for it, or when the whole program is killed: ExifTool
+// then finishes the file it is copying in place, removes its temporary file and stops, instead of
+// going on with files whose dates the killed program would never set.
+int startChild(void* argument) {
+    auto& start = *static_cast<ChildStart*>(argument);
+    // No handler of the parent's may run here, on its memory; and an ignored SIGINT would be
+    // inherited through exec.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
-    ::sigaction(SIGINT, &standard, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && (current.sa_handler != SIG_DFL || signal == SIGINT))
+            ::sigaction(signal, &standard, nullptr);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    // The parent may have been killed before the line above.
+    if (::getppid() != start.parent) ::_exit(127);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (handOn(outputEnd, STDOUT_FILENO) && handOn(errorEnd, STDERR_FILENO) && ::chdir(workingDirectory.c_str()) == 0) {
-        ::execve(executable.c_str(), argv.data(), environ);
+    if (handOn(start.outputEnd, STDOUT_FILENO) && handOn(start.errorEnd, STDERR_FILENO) &&
+        ::chdir(start.workingDirectory) == 0) {
+        ::execve(start.executable, start.argv, environ);
     }
-    const int code = errno;
-    [[maybe_unused]] const ssize_t reported = ::write(reportEnd, &code, sizeof code);
+    start.startErrno = errno;
     ::_exit(127);
+}
+
+// Starts the child as posix_spawn does, sharing the parent's memory until it execs (copying the
+// page tables of a large process would cost more than ExifTool's start), with every signal
+// blocked meanwhile. The parent goes on once the child has exec'd or given up.
+pid_t spawnChild(ChildStart& start) {
+    constexpr std::size_t stackSize = 64 * 1024;
+    const auto stack = std::make_unique<char[]>(stackSize);
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const pid_t pid = ::clone(startChild, stack.get() + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = cloneErrno;
+    return pid;
 }
 
 int waitFor(pid_t pid) {
@@ -134,30 +170,16 @@ ChildOutcome runChildProcess(const std::string& executable, const std::vector<st
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    // The child tells through this pipe why it could not start; a successful exec closes it.
-    Pipe startReport;
-    if (auto failure = openPipe(startReport)) {
-        outcome.startError = failure;
-        return outcome;
-    }
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    ChildStart start{executable.c_str(), argv.data(), workingDirectory.c_str(), ::getpid(), output.writeEnd.get(),
+                     error.writeEnd.get()};
+    const pid_t pid = spawnChild(start);
     if (pid < 0) {
         outcome.startError = PosixError{errno, std::strerror(errno)};
         return outcome;
     }
-    if (pid == 0) {
-        startChild(executable, argv, workingDirectory, parent, output.writeEnd.get(), error.writeEnd.get(),
-                   startReport.writeEnd.get());
-    }
-    startReport.writeEnd.reset();
-    int startErrno = 0;
-    ssize_t got = 0;
-    while ((got = ::read(startReport.readEnd.get(), &startErrno, sizeof startErrno)) < 0 && errno == EINTR) {
-    }
-    if (got == static_cast<ssize_t>(sizeof startErrno)) {
+    if (start.startErrno != 0) {
         waitFor(pid);
-        outcome.startError = PosixError{startErrno, std::strerror(startErrno)};
+        outcome.startError = PosixError{start.startErrno, std::strerror(start.startErrno)};
         return outcome;
     }
 
