@@ -4,10 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +79,77 @@ void drain(Descriptor& outputEnd, Descriptor& errorEnd, ChildOutcome& outcome) {
     errorEnd.reset();
 }
 
+// Makes `fd` the child's `target`; the copy loses close-on-exec, so only these ends reach the program.
+bool handOn(int fd, int target) {
+    if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) >= 0;
+}
+
+// What the child needs, all made before it exists: it shares the parent's memory until it execs,
+// so it must not allocate.
+struct ChildStart {
+    const char* executable;
+    char* const* argv;
+    const char* workingDirectory;
+    pid_t parent;
+    int outputEnd;
+    int errorEnd;
+    int startErrno = 0;  // set by the child when it could not exec
+};
+
+// The child, between clone and exec. It is sent SIGINT when the thread that started it ends, which
+// happens only once that thread has waited for it, or when the whole program is killed: ExifTool
+// then finishes the file it is copying in place, removes its temporary file and stops, instead of
+// going on with files whose dates the killed program would never set.
+int startChild(void* argument) {
+    auto& start = *static_cast<ChildStart*>(argument);
+    // No handler of the parent's may run here, on its memory; and an ignored SIGINT would be
+    // inherited through exec.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && (current.sa_handler != SIG_DFL || signal == SIGINT))
+            ::sigaction(signal, &standard, nullptr);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    // The parent may have been killed before the line above.
+    if (::getppid() != start.parent) ::_exit(127);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (handOn(start.outputEnd, STDOUT_FILENO) && handOn(start.errorEnd, STDERR_FILENO) &&
+        ::chdir(start.workingDirectory) == 0) {
+        ::execve(start.executable, start.argv, environ);
+    }
+    start.startErrno = errno;
+    ::_exit(127);
+}
+
+// Starts the child as posix_spawn does, sharing the parent's memory until it execs (copying the
+// page tables of a large process would cost more than ExifTool's start), with every signal
+// blocked meanwhile. The parent goes on once the child has exec'd or given up.
+pid_t spawnChild(ChildStart& start) {
+    constexpr std::size_t stackSize = 64 * 1024;
+    const auto stack = std::make_unique<char[]>(stackSize);
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const pid_t pid = ::clone(startChild, stack.get() + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = cloneErrno;
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 }  // namespace
 
 ChildOutcome runChildProcess(const std::string& executable, const std::vector<std::string>& arguments,
@@ -89,24 +164,22 @@ ChildOutcome runChildProcess(const std::string& executable, const std::vector<st
         }
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on the copies, so only these two ends reach the child.
-    posix_spawn_file_actions_adddup2(&actions, output.writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) {
-        outcome.startError = PosixError{spawnError, std::strerror(spawnError)};
+    ChildStart start{executable.c_str(), argv.data(), workingDirectory.c_str(), ::getpid(), output.writeEnd.get(),
+                     error.writeEnd.get()};
+    const pid_t pid = spawnChild(start);
+    if (pid < 0) {
+        outcome.startError = PosixError{errno, std::strerror(errno)};
+        return outcome;
+    }
+    if (start.startErrno != 0) {
+        waitFor(pid);
+        outcome.startError = PosixError{start.startErrno, std::strerror(start.startErrno)};
         return outcome;
     }
 
@@ -115,9 +188,7 @@ ChildOutcome runChildProcess(const std::string& executable, const std::vector<st
     error.writeEnd.reset();
     drain(output.readEnd, error.readEnd, outcome);
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = waitFor(pid);
     outcome.exited = WIFEXITED(status);
     outcome.code = outcome.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     return outcome;

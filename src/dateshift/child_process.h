@@ -19,7 +19,8 @@ struct ChildOutcome {
 
 // Runs `executable` with `arguments` (argv[0] is the executable itself) in `workingDirectory`,
 // with standard input and the environment inherited, and waits for it. Standard output and
-// standard error are read concurrently, so a child that fills one pipe never blocks.
+// standard error are read concurrently, so a child that fills one pipe never blocks. Should the
+// calling thread end first (the program killed), the child is sent SIGINT.
 ChildOutcome runChildProcess(const std::string& executable, const std::vector<std::string>& arguments,
                              const std::string& workingDirectory);
 

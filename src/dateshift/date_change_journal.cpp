@@ -247,4 +247,9 @@ std::optional<DateChangeJournal::Entry> DateChangeJournal::newest() const {
 
 void DateChangeJournal::remove(const std::string& name) const { ::unlink((folder_ + "/" + name).c_str()); }
 
+std::optional<std::string> DateChangeJournal::replace(const std::string& name, const DateChangeRecord& record) const {
+    if (auto error = replaceFileAtomically(folder_ + "/" + name, text(record), true)) return error->description;
+    return std::nullopt;
+}
+
 }  // namespace quorvel

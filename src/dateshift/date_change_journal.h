@@ -37,6 +37,8 @@ public:
     std::optional<Entry> newest() const;
     // Forgets a change once it has been undone, so that the one before becomes the newest.
     void remove(const std::string& name) const;
+    // Puts `record` in the place of the change stored as `name`, which stays where it is in the order.
+    std::optional<std::string> replace(const std::string& name, const DateChangeRecord& record) const;
 
     // The stored form of a record, and back; absent when the text is not a whole record.
     static std::string text(const DateChangeRecord& record);

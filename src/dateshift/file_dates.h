@@ -3,6 +3,7 @@
 #include "posix_error.h"
 #include "timestamp.h"
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // Follows symbolic links. A date the file system does not report falls back to the one before

@@ -107,7 +107,10 @@ std::string newUuidText() {
     return text;
 }
 
-std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
+namespace {
+
+// Writes a sibling of `path`, then renames it to `path` with the renameat2 `flags`.
+std::optional<PosixError> writeAtomically(const std::string& path, std::string_view content, bool onDisk, unsigned flags) {
     const std::string staging = path + "." + newUuidText() + std::string(stagingSuffix);
     const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errorAt(staging, errno);
@@ -119,7 +122,7 @@ std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::s
         return error;
     }
     // Renamed while still held, so that no cleanup takes it for abandoned in between.
-    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
         const PosixError error = errorAt(path, errno);
         ::unlink(staging.c_str());
         return error;
@@ -131,6 +134,16 @@ std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::s
     }
     if (onDisk) return syncFolderOf(path);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PosixError> writeNewFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
+    return writeAtomically(path, content, onDisk, RENAME_NOREPLACE);
+}
+
+std::optional<PosixError> replaceFileAtomically(const std::string& path, std::string_view content, bool onDisk) {
+    return writeAtomically(path, content, onDisk, 0);
 }
 
 void removeAbandonedStagingFiles(const std::string& folder) {

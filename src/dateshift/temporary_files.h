@@ -33,6 +33,9 @@ std::optional<PosixError> syncFolderOf(const std::string& path);
 // Makes the absolute `folder` and any missing one above it, private to the user (0700).
 std::optional<PosixError> makePrivateFolders(const std::string& folder);
 
+// The same, taking the place of the file at `path`: a reader finds the old content or the new, never a mix.
+std::optional<PosixError> replaceFileAtomically(const std::string& path, std::string_view content, bool onDisk = false);
+
 // A folder only we can enter (mode 0700, made by mkdtemp under `parent` with a random name that
 // nobody can claim first), removed with everything in it when the object goes. It is held
 // (OwnerLock) meanwhile, so that what a killed process left can be told from a live one's.

@@ -10,6 +10,8 @@ std::string usage() {
            "\n"
            "Puts back the dates of the files the last date change touched, as they were before it, and shifts\n"
            "their embedded dates back. Files replaced or changed since are left as they are.\n"
+           "A file renamed or moved within its folder or the folders below is found again. Files not put back\n"
+           "stay recorded, to be tried again.\n"
            "Exit status: 0 every file put back, 1 some file not or nothing to undo, 2 usage error.\n";
 }
 
@@ -26,9 +28,8 @@ int run(const DateChangeJournal& journal, const std::function<std::optional<std:
     for (const UndoneFile& file : result.files) out << DateShiftTexts::undoneLine(file) << '\n';
     out << DateShiftTexts::undone(result) << '\n';
     if (result.exifError) err << "quorvel: " << *result.exifError << '\n';
-    if (!result.complete()) return notAllPutBack;
-    journal.remove(last->name);
-    return allPutBack;
+    keepWhatIsLeft(journal, *last, result);
+    return result.complete() ? allPutBack : notAllPutBack;
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

@@ -12,13 +12,14 @@
 namespace quorvel::UndoDateChangeCommand {
 
 inline constexpr int allPutBack = 0;
-inline constexpr int notAllPutBack = 1;  // some file failed, or there was nothing to undo
+inline constexpr int notAllPutBack = 1;  // some file failed or was skipped, or there was nothing to undo
 inline constexpr int usageError = 2;
 
 std::string usage();
 
 // Undoes the newest change of the journal, printing a line per file and the summary. The change
-// is forgotten once every file it reached is as before, so that the next undo takes the one before.
+// is forgotten once every file is as before, so that the next undo takes the one before; until
+// then it stays the newest, holding only the files still to put back.
 // `findExiftool` is asked only when the change moved embedded dates.
 int run(const DateChangeJournal& journal, const std::function<std::optional<std::string>()>& findExiftool,
         std::ostream& out, std::ostream& err);

@@ -11,7 +11,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -61,21 +64,126 @@ TEST_F(UndoDateChangeTest, PutsBackExactDatesAndLeavesFilesReplacedChangedOrGone
     ASSERT_TRUE(setDates(edited, editedAt, editedAt));
     std::filesystem::remove(gone);
 
-    EXPECT_EQ(undo(), UndoDateChangeCommand::allPutBack);
+    EXPECT_EQ(undo(), UndoDateChangeCommand::notAllPutBack);
     EXPECT_EQ(out.str(), kept + ": put back\n" + replaced + ": skipped: replaced by another file since\n" + edited +
                              ": skipped: changed since\n" + gone +
                              ": skipped: no longer there\n"
                              "Undone: 1 put back, 0 failed. Refresh the file manager if a date looks stale. Skipped 3 "
-                             "file(s) changed, replaced or gone since.\n");
+                             "file(s): 1 replaced by another file since, 1 changed since, 1 no longer there. The files "
+                             "not put back stay recorded for another undo.\n");
     EXPECT_EQ(statDates(kept).modified, oldModified);
     EXPECT_EQ(statDates(kept).accessed, oldAccessed);
     EXPECT_EQ(statDates(replaced).modified, oldModified.plusSeconds(86400));
     EXPECT_EQ(statDates(edited).modified, editedAt);
+}
 
-    // The change is done with; there is nothing before it.
+// 0 only when every file is as before; the change is then forgotten and the next undo takes the
+// one before. Otherwise it stays the newest, with only the files not put back.
+TEST_F(UndoDateChangeTest, ExitStatusSaysWhetherEveryFileIsBackAndOnlyAFullUndoForgetsTheChange) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> meanwhile;
+        int status;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"every file put back", [](const std::string&) {}, UndoDateChangeCommand::allPutBack, false},
+        {"one changed since", [](const std::string& file) { setDates(file, {1750000000, 1}, {1750000000, 1}); },
+         UndoDateChangeCommand::notAllPutBack, true},
+        {"one gone", [](const std::string& file) { std::filesystem::remove(file); }, UndoDateChangeCommand::notAllPutBack, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        ScopedEnvironment ownState{"XDG_STATE_HOME", scratch / "state"};
+        const std::string older = makeDatedFile(scratch / "older.txt", oldModified, oldAccessed);
+        const std::string a = makeDatedFile(scratch / "a.txt", oldModified, oldAccessed);
+        const std::string b = makeDatedFile(scratch / "b.txt", oldModified, oldAccessed);
+        ASSERT_EQ(shift({older}, {.modified = true}), 0);
+        ASSERT_EQ(shift({a, b}, {.modified = true}), 0);
+        c.meanwhile(b);
+
+        EXPECT_EQ(undo(), c.status) << out.str();
+        EXPECT_EQ(statDates(a).modified, oldModified);
+        EXPECT_EQ(statDates(older).modified, oldModified.plusSeconds(86400)) << "an older change was undone";
+        const std::optional<DateChangeJournal::Entry> next = DateChangeJournal().newest();
+        ASSERT_TRUE(next);
+        ASSERT_EQ(next->record.files.size(), 1u);
+        EXPECT_EQ(next->record.files[0].path, c.kept ? b : older);
+    }
+    ScratchFolder empty;
+    ScopedEnvironment noState{"XDG_STATE_HOME", empty / "state"};
     EXPECT_EQ(undo(), UndoDateChangeCommand::notAllPutBack);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "quorvel: No date change to undo.\n");
+}
+
+// The states a change cut short leaves, ExifTool's dates to the whole second among them, are
+// undone; a date nobody of ours sets is the user's, and left alone.
+TEST_F(UndoDateChangeTest, DatesAChangeCutShortLeavesArePutBackExactly) {
+    const Timestamp after = oldModified.plusSeconds(86400);
+    struct Case {
+        const char* name;
+        Timestamp modifiedNow;
+        UndoOutcome outcome;
+    };
+    const Case cases[] = {
+        {"never reached", oldModified, UndoOutcome::alreadyAsBefore},
+        {"shifted", after, UndoOutcome::putBack},
+        {"rewritten by ExifTool before its shift", {oldModified.seconds, 0}, UndoOutcome::putBack},
+        {"rewritten by ExifTool during an undo", {after.seconds, 0}, UndoOutcome::putBack},
+        {"touched since", {after.seconds, 5}, UndoOutcome::skipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = makeFile("a.txt");
+        const DateChangeRecord record = describeOffsetChange({file}, oneDay, {.modified = true});
+        ASSERT_TRUE(setDates(file, c.modifiedNow, oldAccessed));
+
+        const DateChangeUndoResult result = undoChange(record, std::nullopt);
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, c.outcome) << result.files[0].reason;
+        EXPECT_EQ(statDates(file).modified, c.outcome == UndoOutcome::skipped ? c.modifiedNow : oldModified);
+        EXPECT_EQ(statDates(file).accessed, oldAccessed);
+        std::filesystem::remove(file);
+    }
+}
+
+// Renaming shifted photos by their new date is common; the record's device and inode find them.
+TEST_F(UndoDateChangeTest, FilesRenamedOrMovedWithinTheirFolderAreFoundAgain) {
+    struct Case {
+        const char* name;
+        const char* movedTo;  // from the folder "photos"
+        bool found;
+    };
+    const Case cases[] = {
+        {"renamed", "photos/2023-11-15 a.txt", true},
+        {"moved into a folder below", "photos/sub/deeper/a.txt", true},
+        {"moved out of its folder, where a link in it leads", "elsewhere/a.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        ScopedEnvironment ownState{"XDG_STATE_HOME", scratch / "state"};
+        for (const char* made : {"photos/sub/deeper", "elsewhere"}) std::filesystem::create_directories(scratch / made);
+        // A FIFO in the folders walked must not hold the search up.
+        ASSERT_EQ(::mkfifo((scratch / "photos/sub/pipe").c_str(), 0600), 0);
+        std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "photos/link");
+        const std::string file = makeDatedFile(scratch / "photos/a.txt", oldModified, oldAccessed);
+        ASSERT_EQ(shift({file}, {.modified = true, .accessed = true}), 0);
+        const std::string now = scratch / c.movedTo;
+        ASSERT_EQ(std::rename(file.c_str(), now.c_str()), 0);
+        // Another file takes the old name.
+        const Timestamp newcomerDate{1750000000, 7};
+        makeDatedFile(file, newcomerDate, newcomerDate);
+
+        EXPECT_EQ(undo(), c.found ? UndoDateChangeCommand::allPutBack : UndoDateChangeCommand::notAllPutBack);
+        EXPECT_THAT(out.str(), HasSubstr(c.found ? file + ": put back (found as " + now + ")\n"
+                                                 : file + ": skipped: replaced by another file since\n"));
+        EXPECT_EQ(statDates(now).modified, c.found ? oldModified : oldModified.plusSeconds(86400));
+        EXPECT_EQ(statDates(now).accessed, c.found ? oldAccessed : oldAccessed.plusSeconds(86400));
+        EXPECT_EQ(statDates(file).modified, newcomerDate);
+    }
 }
 
 TEST_F(UndoDateChangeTest, TakesTheChangesBackNewestFirst) {

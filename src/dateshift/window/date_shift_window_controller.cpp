@@ -209,9 +209,8 @@ void DateShiftWindowController::undoDateChange() {
                 result = undoChange(record, exiftool);
                 progress(record.files.size());
             });
-    // Kept while some file could not be put back, so that Undo can try again.
-    if (result.complete()) services_.journal.remove(last->name);
-    undoButton_->hide();
+    // Kept, with only the files not put back, so that Undo tries those again and not an older change.
+    undoButton_->setVisible(keepWhatIsLeft(services_.journal, *last, result));
     refresh();
     setStatus(DateShiftTexts::undone(result));
     if (const auto alert = DateShiftTexts::undoAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));

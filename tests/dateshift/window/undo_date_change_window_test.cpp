@@ -64,6 +64,37 @@ TEST_F(UndoDateChangeWindowTest, EditMenuAndTheButtonUndoTheLastApply) {
     EXPECT_FALSE(enabledWhileOpen(edit, "Undo Date Change"));
 }
 
+// An undo that leaves a file keeps the change, with that file alone, as the newest: undoing again
+// tries the file again and never reaches the change before it.
+TEST_F(UndoDateChangeWindowTest, AnUndoThatLeavesAFileKeepsItsChangeBeforeAnyOlderOne) {
+    const std::string older = makeFile("older.txt");
+    const std::string a = makeFile("a.txt");
+    const std::string b = makeFile("b.txt");
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    type("daysField", "1");
+    controller->importPaths({older});
+    find<QPushButton>("applyButton")->click();
+    find<QPushButton>("clearButton")->click();
+    controller->importPaths({a, b});
+    find<QPushButton>("applyButton")->click();
+    const Timestamp touched{1750000000, 1};
+    ASSERT_TRUE(setDates(b, touched, touched));
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        find<QPushButton>("undoButton")->click();
+        EXPECT_EQ(statDates(a).modified, oldModified);
+        EXPECT_EQ(statDates(b).modified, touched);
+        EXPECT_EQ(statDates(older).modified, oldModified.plusSeconds(day));
+        EXPECT_TRUE(status().contains("Skipped 1 file(s): 1 changed since. The files not put back stay recorded")) << status().toStdString();
+        EXPECT_FALSE(find<QPushButton>("undoButton")->isHidden());
+        const std::optional<DateChangeJournal::Entry> kept = DateChangeJournal(journal.folder()).newest();
+        ASSERT_TRUE(kept);
+        ASSERT_EQ(kept->record.files.size(), 1u);
+        EXPECT_EQ(kept->record.files[0].path, b);
+    }
+}
+
 TEST_F(UndoDateChangeWindowTest, ApplyChangesNothingWhenItsRecordCannotBeWritten) {
     const std::string file = makeFile("a.txt");
     writeText(folder / "blocked", "a file where the journal's folder would go");
