@@ -96,6 +96,9 @@ std::vector<std::string> collect(const std::vector<std::string>& paths, const Co
     Collector collector(keepGoing);
     for (const auto& given : paths) {
         if (!collector.goOn()) break;
+        // No file's path holds a zero byte; the system would act on the part before it (a drop of
+        // "file:///a.jpg%00/notes.txt" would list one name and shift another file).
+        if (given.find('\0') != std::string::npos) continue;
         std::string path = expandTilde(given);
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) continue;

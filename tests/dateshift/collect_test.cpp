@@ -45,6 +45,7 @@ TEST_F(CollectTest, WalksHiddenFilesKeepsFileLinksAndNeverFollowsFolderLinks) {
     EXPECT_TRUE(collect({root + "/empty"}).empty());
     EXPECT_TRUE(collect({root + "/dangling", scratch / "missing"}).empty());
     EXPECT_TRUE(collect({root + "/a.jpg_exiftool_tmp"}).empty());
+    EXPECT_TRUE(collect({root + "/a.jpg" + std::string(1, '\0') + "/harmless.txt", root + std::string(1, '\0')}).empty());
     // A link to a folder given by the user is walked like the folder.
     EXPECT_THAT(collect({root + "/folder-link"}),
                 UnorderedElementsAreArray({root + "/folder-link/c.mov", root + "/folder-link/.hidden/d"}));
