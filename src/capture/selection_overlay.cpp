@@ -4,6 +4,7 @@
 #include "capture/overlay_window_pool.h"
 #include "capture/selection_geometry.h"
 #include "platform/global_coordinates.h"
+#include "platform/pointer_grab.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -111,7 +112,7 @@ void SelectionOverlayController::grabInput(OverlayWindow* window) {
     }
     // An X grab needs a viewable window; the server may not have mapped it yet, so try again shortly.
     const bool keyboard = handle->setKeyboardGrabEnabled(true);
-    const bool pointer = handle->setMouseGrabEnabled(true);
+    const bool pointer = grabPointer(*handle);
     if ((!keyboard || !pointer) && QGuiApplication::platformName() == QLatin1String("xcb")) {
         QTimer::singleShot(20, this, [this, window] {
             if (!finished && !overlayWindows.empty() && overlayWindows.front() == window) {

@@ -114,7 +114,13 @@ int writePicture(const char* file, int originX, int originY, int width, int heig
     return image.save(QString::fromLocal8Bit(file), "PNG") ? 0 : 1;
 }
 
-bool grabbedByAnother(const Connection& x) {
+// Which of the two another client holds: this client's own requests for them are refused.
+struct Held {
+    bool keyboard = false;
+    bool pointer = false;
+};
+
+Held grabbedByAnother(const Connection& x) {
     const xcb_window_t root = x.screen()->root;
     xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
         x.connection,
@@ -136,7 +142,7 @@ bool grabbedByAnother(const Connection& x) {
     }
     std::free(pointer);
     xcb_flush(x.connection);
-    return keyboardTaken && pointerTaken;
+    return {keyboardTaken, pointerTaken};
 }
 
 int waitGrab(double seconds) {
@@ -146,9 +152,12 @@ int waitGrab(double seconds) {
         return 1;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!grabbedByAnother(x)) {
+    for (Held held = grabbedByAnother(x); !held.keyboard || !held.pointer; held = grabbedByAnother(x)) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "e2e_screen: nobody grabbed pointer and keyboard within %g s\n", seconds);
+            // Which one is missing tells a key press that never arrived from a grab that half failed.
+            std::fprintf(stderr,
+                         "e2e_screen: nobody grabbed pointer and keyboard within %g s (keyboard %s, pointer %s)\n",
+                         seconds, held.keyboard ? "held" : "free", held.pointer ? "held" : "free");
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -65,24 +65,33 @@ void paintRoot() {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-// Whether another client holds the pointer and the keyboard: a connection of our own asking for them is
-// refused. Whatever it was given goes with the connection.
-bool inputHeldElsewhere() {
-    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
-    const auto pointer = xcbReply(xcb_grab_pointer_reply(
-        probe,
-        xcb_grab_pointer(probe, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+// Asks for the pointer on behalf of `connection`, which keeps whatever it was given until it goes.
+XcbReply<xcb_grab_pointer_reply_t> grabPointerOnRoot(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    return xcbReply(xcb_grab_pointer_reply(
+        connection,
+        xcb_grab_pointer(connection, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                          XCB_CURRENT_TIME),
         nullptr));
+}
+
+// Whether another client holds the keyboard, and the pointer unless only the keyboard is asked about: a
+// connection of our own asking for them is refused. Whatever it was given goes with the connection.
+bool heldElsewhere(bool keyboardOnly) {
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
+    const auto pointer = grabPointerOnRoot(probe);
     const auto keyboard = xcbReply(xcb_grab_keyboard_reply(
         probe, xcb_grab_keyboard(probe, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
         nullptr));
-    const bool held = pointer != nullptr && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED &&
-                      keyboard != nullptr && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    const bool pointerHeld = pointer != nullptr && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    const bool held = (keyboardOnly || pointerHeld) && keyboard != nullptr &&
+                      keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     xcb_disconnect(probe);
     return held;
 }
+
+bool inputHeldElsewhere() { return heldElsewhere(false); }
 
 // Keeps the event loop running until `done` holds or thirty seconds pass (a loaded machine is slow).
 bool pumpUntil(const std::function<bool()>& done) {
@@ -316,6 +325,22 @@ TEST_F(CaptureX11Test, RegionDraggedThenCopiedByKey) {
     const QImage pasted = QImage::fromData(paste->readAllStandardOutput(), "PNG");
     ASSERT_EQ(pasted.size(), QSize(200, 200));
     expectPattern(pasted, {100, 200});
+}
+
+// Another client may hold the pointer for a moment just as the overlay comes up (a button pressed over
+// it, or a tool that checks for grabs by taking them): the overlay takes it as soon as it is let go.
+TEST_F(CaptureX11Test, ThePointerIsTakenOnceAnotherClientLetsItGo) {
+    xcb_connection_t* holder = xcb_connect(nullptr, nullptr);
+    const auto held = grabPointerOnRoot(holder);
+    ASSERT_TRUE(held != nullptr && held->status == XCB_GRAB_STATUS_SUCCESS);
+    CaptureController::shared().startRegionCapture();
+    // The overlay is up and has the keyboard; the pointer is still the other client's.
+    const bool keyboardTaken = pumpUntil([] { return heldElsewhere(true); });
+    xcb_disconnect(holder);
+    ASSERT_TRUE(keyboardTaken);
+    EXPECT_TRUE(pumpUntil(inputHeldElsewhere));
+    ASSERT_TRUE(finish(start("xdotool", {"key", "Escape"})));
+    EXPECT_TRUE(pumpUntil([] { return !CaptureController::shared().isBusy(); }));
 }
 
 TEST_F(CaptureX11Test, EscapeAndRightClickCancel) {
