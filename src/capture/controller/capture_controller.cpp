@@ -1,7 +1,6 @@
 #include "capture/controller/capture_controller.h"
 
 #include "capture/controller/destination_menu.h"
-#include "capture/controller/text_copy.h"
 #include "capture/hud.h"
 #include "capture/overlay_window_pool.h"
 #include "capture/save_failure_alert.h"
@@ -244,7 +243,7 @@ void CaptureController::destEditor() {
 
 void CaptureController::destCopyText() {
     if (const auto result = takePending()) {
-        TextCopy::start(result->image);
+        textCopy.start(result->image);
     }
 }
 
