@@ -150,11 +150,13 @@ void CaptureController::runDesktopWindowPick() {
         return;
     }
     const Point pointer = GlobalCoordinates::pointerLocation();
-    const std::optional<CaptureResult> result = ScreenCapturer::pickWindowInDesktopDialog(pointer);
-    busy = false;
-    if (result) {
-        presentDestinationMenu(*result, pointer);
-    }
+    // The controller stays busy while the desktop's dialog is open.
+    ScreenCapturer::pickWindowInDesktopDialog(pointer, [this, pointer](std::optional<CaptureResult> result) {
+        busy = false;
+        if (result) {
+            presentDestinationMenu(*result, pointer);
+        }
+    });
 }
 
 void CaptureController::presentDisplay(DisplayShot shot) {
