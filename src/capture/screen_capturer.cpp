@@ -120,18 +120,20 @@ std::vector<Rect> windowFrames() { return backend().windowFrames(); }
 
 bool offersWindowPick() { return backend().offersWindowPick(); }
 
-std::optional<CaptureResult> pickWindowInDesktopDialog(Point pointer) {
-    auto picked = backend().pickWindow();
-    if (!picked) {
-        // Cancelling the desktop's dialog is the user's choice; only a failure is told.
-        if (backend().lastRefusal() == CaptureRefusal::portalMissing) {
-            presentPermissionAlert();
+void pickWindowInDesktopDialog(Point pointer, std::function<void(std::optional<CaptureResult>)> done) {
+    backend().pickWindow([pointer, done = std::move(done)](CaptureBackend::PickedWindow picked) {
+        if (!picked) {
+            // Cancelling the desktop's dialog is the user's choice; only a failure is told.
+            if (backend().lastRefusal() == CaptureRefusal::portalMissing) {
+                presentPermissionAlert();
+            }
+            done(std::nullopt);
+            return;
         }
-        return std::nullopt;
-    }
-    auto& [image, scale] = *picked;
-    const Rect rect{pointer.x, pointer.y - image.height() / scale, image.width() / scale, image.height() / scale};
-    return CaptureResult{std::move(image), scale, rect};
+        auto& [image, scale] = *picked;
+        const Rect rect{pointer.x, pointer.y - image.height() / scale, image.width() / scale, image.height() / scale};
+        done(CaptureResult{std::move(image), scale, rect});
+    });
 }
 
 bool isTranslocated(const QString& executablePath) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -62,9 +63,10 @@ bool seesWindows();
 std::vector<Rect> windowFrames();
 // Whether the desktop lets the user pick a window in a dialog of its own, where windows are hidden.
 bool offersWindowPick();
-// The window picked there, offered at `pointer`; none when the user cancelled. A desktop without that
-// dialog, or that refused, gets the permission alert.
-std::optional<CaptureResult> pickWindowInDesktopDialog(Point pointer);
+// Opens that dialog and returns while it is open; `done` gets the window picked there, offered at
+// `pointer`, or none when the user cancelled. A desktop without that dialog, or that refused, gets the
+// permission alert.
+void pickWindowInDesktopDialog(Point pointer, std::function<void(std::optional<CaptureResult>)> done);
 
 // What the user sees when capturing failed, or the translocation alert when the executable runs
 // from a translocated copy.

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,9 +75,11 @@ public:
     // Whether the desktop has a dialog of its own in which the user picks a window to capture, for
     // sessions that hide windows from clients.
     virtual bool offersWindowPick() const { return false; }
-    // The picture of the window picked there, and its pixels per point; none when the user cancelled
-    // or the desktop refused (lastRefusal() tells which).
-    virtual std::optional<std::pair<QImage, double>> pickWindow() { return std::nullopt; }
+    // Opens that dialog and returns while it is open. `done` gets the picture of the window picked
+    // there and its pixels per point, or none when the user cancelled or the desktop refused
+    // (lastRefusal() tells which); a backend without a dialog calls it at once. One pick at a time.
+    using PickedWindow = std::optional<std::pair<QImage, double>>;
+    virtual void pickWindow(std::function<void(PickedWindow)> done) { done(std::nullopt); }
 };
 
 }  // namespace quorvel

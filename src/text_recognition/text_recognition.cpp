@@ -3,6 +3,7 @@
 #include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 #include <algorithm>
 #include <array>
@@ -86,9 +87,15 @@ std::string withoutTrailingSpace(std::string text) {
     return text;
 }
 
+// Tesseract asks this between words whether to give up.
+bool stopRequested(void* stop, int /*wordsSoFar*/) {
+    return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
-std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std::vector<std::string>& languages) {
+std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std::vector<std::string>& languages,
+                                            const std::atomic<bool>* stop) {
     if (languages.empty()) {
         return std::nullopt;
     }
@@ -113,6 +120,14 @@ std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std:
     }
     reader.SetImage(picture.get());
     reader.SetSourceResolution(enlargedResolution);
+    tesseract::ETEXT_DESC monitor;
+    if (stop != nullptr) {
+        monitor.cancel = &stopRequested;
+        monitor.cancel_this = const_cast<std::atomic<bool>*>(stop);
+    }
+    if (reader.Recognize(&monitor) != 0) {
+        return RecognizedText{};
+    }
     const std::unique_ptr<char[]> read(reader.GetUTF8Text());
     RecognizedText result;
     result.text = withoutTrailingSpace(read ? std::string(read.get()) : std::string());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,8 +25,10 @@ struct RecognizedText {
 };
 
 // Reads the text in a capture with Tesseract, in `languages` (Tesseract's names, such as "deu" and
-// "eng"). None when Tesseract has none of those languages installed.
-std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std::vector<std::string>& languages);
+// "eng"). None when Tesseract has none of those languages installed. Once `stop` turns true the
+// reading ends at the next word and reads nothing, so that a program can quit while a page is read.
+std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std::vector<std::string>& languages,
+                                            const std::atomic<bool>* stop = nullptr);
 
 // The languages to read in for a locale such as "de_DE.UTF-8": the locale's own where it is among
 // `installed`, then English.

@@ -21,10 +21,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -242,6 +245,43 @@ TEST_F(CaptureControllerTest, WhereWindowsAreHiddenTheDesktopsOwnPickIsAskedAndO
     EXPECT_EQ(toastText(), "Window capture is not available in this session");
     EXPECT_EQ(backend->picks, 4);
     EXPECT_FALSE(controller.isBusy());
+}
+
+// The desktop's dialog stays open while the program goes on; the capture ends when it answers.
+TEST_F(CaptureControllerTest, ThePickInTheDesktopsDialogKeepsTheControllerBusyUntilItAnswers) {
+    QCursor::setPos(GlobalCoordinates::toQt(Point{500, 300}).toPoint());
+    backend->pickOffered = true;
+    backend->holdsPick = true;
+    QImage window(300, 200, QImage::Format_RGB32);
+    window.fill(Qt::green);
+    for (const bool cancelled : {false, true}) {
+        menus.clear();
+        controller.startWindowPick();
+        settle();
+        ASSERT_TRUE(backend->heldPick);
+        EXPECT_TRUE(controller.isBusy());
+        // A second request meanwhile is dropped, not a second dialog.
+        controller.startWindowCapture();
+        settle();
+        EXPECT_EQ(backend->picks, cancelled ? 2 : 1);
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }));
+        EXPECT_TRUE(menus.empty());
+
+        std::exchange(backend->heldPick, nullptr)(cancelled ? CaptureBackend::PickedWindow()
+                                                           : CaptureBackend::PickedWindow({window, 2}));
+        EXPECT_FALSE(controller.isBusy());
+        if (cancelled) {
+            EXPECT_TRUE(menus.empty());
+        } else {
+            ASSERT_EQ(menus.size(), 1u);
+            EXPECT_EQ(menus[0].location, QCursor::pos());
+            EXPECT_EQ(controller.pendingResult()->image, window);
+            controller.destCancel();
+        }
+    }
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(CaptureControllerTest, ALaterMenuActsOnItsOwnCapture) {

@@ -1,5 +1,6 @@
 #include "capture/controller/capture_controller.h"
 #include "capture/controller/destination_menu.h"
+#include "capture/controller/text_copy.h"
 #include "capture/hud.h"
 #include "toast_text.h"
 
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +46,8 @@ const QStringList paragraph = {
     QStringLiteral("Thank you for travelling with us, and we hope you enjoy your visit to the island this season."),
 };
 
-// 13-pixel screen text filling a 1,000 × 600 capture.
-QImage renderedParagraph(QColor ink, QColor paper) {
+// 13-pixel screen text, a line every 24 pixels, in a 1,000 × 600 capture.
+QImage rendered(const QStringList& lines, QColor ink = Qt::black, QColor paper = Qt::white) {
     QImage image(1000, 600, QImage::Format_RGB32);
     image.fill(paper);
     QPainter painter(&image);
@@ -54,7 +56,7 @@ QImage renderedParagraph(QColor ink, QColor paper) {
     painter.setFont(font);
     painter.setPen(ink);
     int baseline = 24;
-    for (const QString& line : paragraph) {
+    for (const QString& line : lines) {
         painter.drawText(QPoint(20, baseline), line);
         baseline += 24;
     }
@@ -106,7 +108,7 @@ TEST_F(CopyTextTest, ScreenTextIsReadWordForWordOnLightAndDarkGrounds) {
     const std::pair<QColor, QColor> themes[] = {{Qt::black, Qt::white}, {QColor(220, 220, 220), QColor(30, 30, 34)}};
     for (const auto& [ink, paper] : themes) {
         QGuiApplication::clipboard()->clear();
-        const QString toast = copyTextOf(renderedParagraph(ink, paper));
+        const QString toast = copyTextOf(rendered(paragraph, ink, paper));
         const QStringList read = wordsOf(QGuiApplication::clipboard()->text());
         EXPECT_GE(shareOfWordsRight(expected, read), 0.98) << paper.name().toStdString() << "\n"
                                                          << read.join(QLatin1Char(' ')).toStdString();
@@ -119,6 +121,37 @@ TEST_F(CopyTextTest, ACaptureWithoutTextLeavesTheClipboardAlone) {
     QImage blank(300, 200, QImage::Format_RGB32);
     blank.fill(QColor(90, 140, 200));
     EXPECT_EQ(copyTextOf(blank), QStringLiteral("No text found"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+TEST_F(CopyTextTest, RequestsWhileOneIsReadWaitTheirTurnAndTheNewestTakesTheWaitingPlace) {
+    TextCopy textCopy;
+    QStringList copied;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                     [&] { copied.append(QGuiApplication::clipboard()->text()); });
+    for (const int line : {0, 1, 2}) {
+        textCopy.start(rendered({paragraph[line]}));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textCopy.isReading(); }, 120000));
+    ASSERT_EQ(copied.size(), 2) << copied.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(shareOfWordsRight(wordsOf(paragraph[0]), wordsOf(copied[0])), 0.9) << copied[0].toStdString();
+    EXPECT_GE(shareOfWordsRight(wordsOf(paragraph[2]), wordsOf(copied[1])), 0.9) << copied[1].toStdString();
+    EXPECT_EQ(toastText(), QStringLiteral("Copied %1 words").arg(wordsOf(copied[1]).size()));
+}
+
+TEST_F(CopyTextTest, QuittingWhileTextIsReadStopsTheWorkerAndCopiesNothing) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    TextCopy textCopy;
+    textCopy.start(rendered(paragraph));
+    textCopy.start(rendered({paragraph[0]}));
+    ASSERT_TRUE(textCopy.isReading());
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(textCopy.isReading());
+    // Nothing read before the quit reaches the clipboard, and nothing starts after it.
+    textCopy.start(rendered({paragraph[1]}));
+    EXPECT_FALSE(textCopy.isReading());
+    QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -35,16 +36,23 @@ public:
     bool windowsSeen = false;
     std::vector<Rect> windows;
     bool pickOffered = false;
-    std::optional<std::pair<QImage, double>> picked;
+    PickedWindow picked;
     int picks = 0;
+    // A pick the test answers later, through the held callback.
+    bool holdsPick = false;
+    std::function<void(PickedWindow)> heldPick;
 
     CaptureRefusal lastRefusal() const override { return refusal; }
     bool seesWindows() const override { return windowsSeen; }
     std::vector<Rect> windowFrames() override { return windows; }
     bool offersWindowPick() const override { return pickOffered; }
-    std::optional<std::pair<QImage, double>> pickWindow() override {
+    void pickWindow(std::function<void(PickedWindow)> done) override {
         ++picks;
-        return picked;
+        if (holdsPick) {
+            heldPick = std::move(done);
+        } else {
+            done(picked);
+        }
     }
 
     std::optional<ShareableContent> shareableContent() override {

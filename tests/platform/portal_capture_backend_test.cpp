@@ -11,12 +11,16 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -31,6 +35,9 @@ public:
     uint response = 0;
     QString writtenFile;
     QVariantMap lastOptions;
+    // Answers the next request only when the test says, as a dialog left open does.
+    bool holdsAnswer = false;
+    std::function<void()> heldAnswer;
 
 public slots:
     QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
@@ -47,13 +54,18 @@ public slots:
             picture.save(writtenFile);
             results.insert(QStringLiteral("uri"), QUrl::fromLocalFile(writtenFile).toString());
         }
-        // The answer comes after the call has returned, as the portal's does.
-        QTimer::singleShot(0, this, [=, this] {
+        const auto answer = [=, this] {
             QDBusMessage signal =
                 QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             signal << response << results;
             QDBusConnection(QStringLiteral("fake portal")).send(signal);
-        });
+        };
+        // The answer comes after the call has returned, as the portal's does.
+        if (holdsAnswer) {
+            heldAnswer = answer;
+        } else {
+            QTimer::singleShot(0, this, answer);
+        }
         return QDBusObjectPath(path);
     }
 };
@@ -79,7 +91,21 @@ protected:
     FakeScreenshotPortal portal;
     QDBusConnection portalBus{QString()};
     PortalCaptureBackend backend{QDBusConnection::sessionBus(), std::chrono::seconds(20)};
+    PortalCaptureBackend picking{QDBusConnection::sessionBus(), std::chrono::seconds(20), true};
 };
+
+// Starts a pick in the desktop's dialog; the answer lands in the returned holder once it comes.
+std::shared_ptr<std::optional<CaptureBackend::PickedWindow>> startPick(CaptureBackend& backend) {
+    auto answer = std::make_shared<std::optional<CaptureBackend::PickedWindow>>();
+    backend.pickWindow([answer](CaptureBackend::PickedWindow picked) { *answer = std::move(picked); });
+    return answer;
+}
+
+CaptureBackend::PickedWindow pickAndWait(CaptureBackend& backend) {
+    const auto answer = startPick(backend);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 20000));
+    return answer->value_or(std::nullopt);
+}
 
 TEST_F(PortalCaptureBackendTest, ThePictureIsCutAtItsOwnScaleAndItsFileDeletedOnlyWhereScreenshotsGo) {
     startPortal();
@@ -136,12 +162,11 @@ TEST_F(PortalCaptureBackendTest, RefusalsAndAMissingPortalAreToldApart) {
 // dialog is a refusal, not a missing portal.
 TEST_F(PortalCaptureBackendTest, TheWindowPickAsksForTheDesktopsDialog) {
     EXPECT_FALSE(backend.offersWindowPick());
-    PortalCaptureBackend picking(QDBusConnection::sessionBus(), std::chrono::seconds(20), true);
     EXPECT_TRUE(picking.offersWindowPick());
     startPortal();
     portal.folder = QDir::tempPath();
     portal.pictureSize = QSize(321, 123);
-    const auto picked = picking.pickWindow();
+    const auto picked = pickAndWait(picking);
     EXPECT_EQ(portal.lastOptions.value(QStringLiteral("interactive")), QVariant(true));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->first.size(), QSize(321, 123));
@@ -150,8 +175,36 @@ TEST_F(PortalCaptureBackendTest, TheWindowPickAsksForTheDesktopsDialog) {
     EXPECT_FALSE(QFile::exists(portal.writtenFile));
 
     portal.response = 1;
-    EXPECT_FALSE(picking.pickWindow());
+    EXPECT_FALSE(pickAndWait(picking));
     EXPECT_EQ(picking.lastRefusal(), CaptureRefusal::portalRefused);
+}
+
+// The dialog may stay open for minutes: the pick returns at once and the program's own event loop goes
+// on until the portal answers; a portal that goes away meanwhile ends the pick as missing.
+TEST_F(PortalCaptureBackendTest, TheWindowPickAnswersLaterWhileTheEventLoopGoesOn) {
+    startPortal();
+    portal.folder = QDir::tempPath();
+    portal.pictureSize = QSize(64, 48);
+    portal.holdsAnswer = true;
+    const auto answer = startPick(picking);
+    EXPECT_FALSE(answer->has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(portal.heldAnswer); }, 20000));
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 20000));
+    EXPECT_FALSE(answer->has_value());
+
+    std::exchange(portal.heldAnswer, nullptr)();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 20000));
+    ASSERT_TRUE(answer->value());
+    EXPECT_EQ((*answer)->value().first.size(), QSize(64, 48));
+
+    const auto abandoned = startPick(picking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(portal.heldAnswer); }, 20000));
+    portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return abandoned->has_value(); }, 20000));
+    EXPECT_FALSE(abandoned->value());
+    EXPECT_EQ(picking.lastRefusal(), CaptureRefusal::portalMissing);
 }
 
 TEST(PortalDisposableFilesTest, OnlyFilesInsideTheFoldersCount) {

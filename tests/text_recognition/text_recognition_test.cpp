@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <map>
+
 namespace quorvel {
 namespace {
 
@@ -25,6 +29,52 @@ TEST(TextRecognitionTest, ReadsInTheLocalesLanguageWhenItsModelIsInstalledAndAlw
     for (const auto& c : cases) {
         EXPECT_EQ(recognitionLanguages(c.locale, c.installed), c.languages) << c.locale;
     }
+}
+
+// Block capitals drawn from a 5 × 7 grid, three pixels a cell: enough for Tesseract to find words.
+std::vector<std::uint8_t> blockLettersOnWhite(const std::string& line, int width, int height) {
+    static const std::map<char, std::array<const char*, 7>> glyphs{
+        {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+        {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+        {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+        {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
+        {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+        {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    };
+    constexpr int cell = 3;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height), 255);
+    int left = 20;
+    for (const char letter : line) {
+        if (const auto glyph = glyphs.find(letter); glyph != glyphs.end()) {
+            for (int row = 0; row < 7 * cell; ++row) {
+                for (int column = 0; column < 5 * cell; ++column) {
+                    if (glyph->second[std::size_t(row / cell)][column / cell] == '#') {
+                        pixels[std::size_t((20 + row) * width + left + column)] = 0;
+                    }
+                }
+            }
+        }
+        left += 7 * cell;
+    }
+    return pixels;
+}
+
+TEST(TextRecognitionTest, AStopRequestEndsTheReadingWithNothingRead) {
+    const std::vector<std::string> languages = recognitionLanguages("C", installedRecognitionLanguages());
+    ASSERT_FALSE(languages.empty()) << "Tesseract's English model is not installed";
+    const int width = 600;
+    const int height = 60;
+    const std::vector<std::uint8_t> page = blockLettersOnWhite("THE FILE HELL TILE", width, height);
+    const GreyPixels pixels{page.data(), width, height, width};
+    std::atomic<bool> stop = false;
+    const auto unstopped = recognizeText(pixels, languages, &stop);
+    ASSERT_TRUE(unstopped);
+    ASSERT_GT(unstopped->words, 0U) << "the fixture has to hold something Tesseract reads as words";
+    stop = true;
+    const auto stopped = recognizeText(pixels, languages, &stop);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->words, 0U);
+    EXPECT_TRUE(stopped->text.empty());
 }
 
 }  // namespace

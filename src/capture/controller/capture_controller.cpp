@@ -1,7 +1,6 @@
 #include "capture/controller/capture_controller.h"
 
 #include "capture/controller/destination_menu.h"
-#include "capture/controller/text_copy.h"
 #include "capture/hud.h"
 #include "capture/overlay_window_pool.h"
 #include "capture/save_failure_alert.h"
@@ -151,11 +150,13 @@ void CaptureController::runDesktopWindowPick() {
         return;
     }
     const Point pointer = GlobalCoordinates::pointerLocation();
-    const std::optional<CaptureResult> result = ScreenCapturer::pickWindowInDesktopDialog(pointer);
-    busy = false;
-    if (result) {
-        presentDestinationMenu(*result, pointer);
-    }
+    // The controller stays busy while the desktop's dialog is open.
+    ScreenCapturer::pickWindowInDesktopDialog(pointer, [this, pointer](std::optional<CaptureResult> result) {
+        busy = false;
+        if (result) {
+            presentDestinationMenu(*result, pointer);
+        }
+    });
 }
 
 void CaptureController::presentDisplay(DisplayShot shot) {
@@ -244,7 +245,7 @@ void CaptureController::destEditor() {
 
 void CaptureController::destCopyText() {
     if (const auto result = takePending()) {
-        TextCopy::start(result->image);
+        textCopy.start(result->image);
     }
 }
 

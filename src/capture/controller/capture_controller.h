@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/capture_result.h"
+#include "capture/controller/text_copy.h"
 #include "capture/screen_capturer.h"
 #include "capture/selection_overlay.h"
 
@@ -89,6 +90,7 @@ private:
     bool busy = false;
     std::optional<CaptureResult> pending;
     MenuPresenter menuPresenter;
+    TextCopy textCopy;
 };
 
 }  // namespace quorvel

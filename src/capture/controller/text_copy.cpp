@@ -1,16 +1,16 @@
 #include "capture/controller/text_copy.h"
 
 #include "capture/hud.h"
-#include "text_recognition/text_recognition.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QThread>
 
-#include <optional>
+#include <utility>
 
-namespace quorvel::TextCopy {
+namespace quorvel {
 namespace {
 
 QString outcomeMessage(const std::optional<RecognizedText>& read) {
@@ -25,22 +25,59 @@ QString outcomeMessage(const std::optional<RecognizedText>& read) {
 
 }  // namespace
 
-void start(const QImage& image) {
+TextCopy::TextCopy() {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TextCopy::stop);
+}
+
+TextCopy::~TextCopy() { stop(); }
+
+void TextCopy::start(const QImage& image) {
+    if (stopped) {
+        return;
+    }
+    if (worker) {
+        waiting = image;
+        return;
+    }
+    read(image);
+}
+
+void TextCopy::stop() {
+    stopped = true;
+    waiting.reset();
+    if (worker) {
+        worker->wait();
+        worker.reset();
+    }
+}
+
+void TextCopy::read(const QImage& image) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const std::string locale = QLocale().name().toStdString();
-    QThread* worker = QThread::create([grey, locale] {
+    worker.reset(QThread::create([this, grey, locale] {
         const GreyPixels pixels{grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine())};
-        std::optional<RecognizedText> read =
-            recognizeText(pixels, recognitionLanguages(locale, installedRecognitionLanguages()));
-        QMetaObject::invokeMethod(qApp, [read = std::move(read)] {
-            if (read && read->words > 0) {
-                QGuiApplication::clipboard()->setText(QString::fromStdString(read->text));
-            }
-            HUD::show(outcomeMessage(read));
-        }, Qt::QueuedConnection);
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        lastRead = recognizeText(pixels, recognitionLanguages(locale, installedRecognitionLanguages()), &stopped);
+    }));
+    connect(worker.get(), &QThread::finished, this, &TextCopy::finishReading);
     worker->start(QThread::LowPriority);
 }
 
-}  // namespace quorvel::TextCopy
+void TextCopy::finishReading() {
+    // A stop has already waited for the worker and dropped its result.
+    if (!worker) {
+        return;
+    }
+    // `finished` comes from the worker just before it ends; destroying a thread still running aborts.
+    worker->wait();
+    worker.reset();
+    const std::optional<RecognizedText> outcome = std::exchange(lastRead, std::nullopt);
+    if (outcome && outcome->words > 0) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(outcome->text));
+    }
+    HUD::show(outcomeMessage(outcome));
+    if (waiting) {
+        read(*std::exchange(waiting, std::nullopt));
+    }
+}
+
+}  // namespace quorvel

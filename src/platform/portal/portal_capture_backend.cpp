@@ -109,19 +109,30 @@ std::optional<QImage> PortalCaptureBackend::takePicture(const ScreenshotPortalAn
     return picture;
 }
 
-std::optional<std::pair<QImage, double>> PortalCaptureBackend::pickWindow() {
+void PortalCaptureBackend::pickWindow(std::function<void(PickedWindow)> done) {
+    if (pick) {
+        refusal = CaptureRefusal::portalRefused;
+        done(std::nullopt);
+        return;
+    }
     // The user takes their time in the desktop's dialog; the request waits as long as it stays open.
     constexpr auto userPatience = std::chrono::hours(1);
-    std::optional<QImage> picture =
-        takePicture(requestPortalScreenshot(bus, userPatience, PortalScreenshotMode::userChooses));
-    if (!picture) {
-        return std::nullopt;
-    }
-    double scale = 1;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        scale = std::max(scale, screen->devicePixelRatio());
-    }
-    return std::pair{std::move(*picture), scale};
+    pick = std::make_unique<ScreenshotPortalRequest>(
+        bus, userPatience, PortalScreenshotMode::userChooses,
+        [this, done = std::move(done)](const ScreenshotPortalAnswer& answer) {
+            // Called by the request itself, which goes once this returns.
+            pick.release()->deleteLater();
+            std::optional<QImage> picture = takePicture(answer);
+            if (!picture) {
+                done(std::nullopt);
+                return;
+            }
+            double scale = 1;
+            for (const QScreen* screen : QGuiApplication::screens()) {
+                scale = std::max(scale, screen->devicePixelRatio());
+            }
+            done(std::pair{std::move(*picture), scale});
+        });
 }
 
 std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const std::vector<int64_t>&,

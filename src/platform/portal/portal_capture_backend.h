@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 namespace quorvel {
 
@@ -38,7 +39,7 @@ public:
     CaptureRefusal lastRefusal() const override { return refusal; }
     bool offersWindowPick() const override { return desktopPicksWindows; }
     // The portal's dialog, where the user may choose a window; its picture is at the largest scale.
-    std::optional<std::pair<QImage, double>> pickWindow() override;
+    void pickWindow(std::function<void(PickedWindow)> done) override;
 
     // The folders whose files may be deleted after reading: the user's pictures and the temporary
     // folders (the portal's own may be the system's).
@@ -56,6 +57,8 @@ private:
     std::chrono::milliseconds giveUpAfter;
     bool desktopPicksWindows;
     CaptureRefusal refusal = CaptureRefusal::portalMissing;
+    // The dialog's request while it is open.
+    std::unique_ptr<ScreenshotPortalRequest> pick;
     ScreenshotPngReader pictureReader;
     // The last answer's picture, the layout it shows (Qt's coordinates) and its pixels per point.
     QImage layout;

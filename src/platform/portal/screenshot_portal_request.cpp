@@ -8,10 +8,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
-#include <QObject>
-#include <QTimer>
-#include <QVariantMap>
 
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -19,28 +17,6 @@ namespace {
 const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 
 }  // namespace
-
-// Receives the Request's Response signal; QtDBus delivers signals only to slots.
-class PortalResponse : public QObject {
-    Q_OBJECT
-public:
-    explicit PortalResponse(QEventLoop& loop) : loop(loop) {}
-
-    bool answered = false;
-    uint response = 2;
-    QVariantMap results;
-
-public slots:
-    void receive(uint code, const QVariantMap& values) {
-        answered = true;
-        response = code;
-        results = values;
-        loop.quit();
-    }
-
-private:
-    QEventLoop& loop;
-};
 
 bool screenshotPortalRunning(QDBusConnection bus) {
     if (!bus.isConnected() || bus.interface() == nullptr) {
@@ -55,68 +31,103 @@ bool screenshotPortalRunning(QDBusConnection bus) {
     return activatable.isValid() && activatable.value().contains(PortalNames::service);
 }
 
-ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono::milliseconds giveUpAfter,
-                                               PortalScreenshotMode mode) {
-    if (!bus.isConnected()) {
-        return {};
+ScreenshotPortalRequest::ScreenshotPortalRequest(QDBusConnection bus, std::chrono::milliseconds giveUpAfter,
+                                                 PortalScreenshotMode mode, Done done)
+    : bus(std::move(bus)), done(std::move(done)) {
+    if (!this->bus.isConnected()) {
+        finish({});
+        return;
     }
-    QEventLoop loop;
-    PortalResponse response(loop);
     const QString token = PortalNames::newHandleToken();
-    QString requestPath = PortalNames::requestPathFor(bus, token);
-    const auto subscribe = [&](const QString& path) {
-        return bus.connect(PortalNames::service, path, PortalNames::requestInterface, QStringLiteral("Response"), &response,
-                           SLOT(receive(uint, QVariantMap)));
-    };
-    if (!subscribe(requestPath)) {
-        return {};
+    if (!listen(PortalNames::requestPathFor(this->bus, token))) {
+        finish({});
+        return;
     }
+    // A portal that goes away mid-request never answers.
+    vanished.setConnection(this->bus);
+    vanished.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    vanished.addWatchedService(PortalNames::service);
+    connect(&vanished, &QDBusServiceWatcher::serviceUnregistered, this, [this] { finish({}); });
+    // The desktop may ask the user first; past this the request counts as refused.
+    patience.setSingleShot(true);
+    connect(&patience, &QTimer::timeout, this, [this] { finish({ScreenshotPortalAnswer::Status::refused, {}}); });
+    patience.start(giveUpAfter);
 
     QDBusMessage call = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
                                      {QStringLiteral("interactive"), mode == PortalScreenshotMode::userChooses},
                                      {QStringLiteral("modal"), false}};
-    bool unavailable = false;
-    QDBusPendingCallWatcher pending(bus.asyncCall(call));
-    QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, [&] {
-        const QDBusMessage reply = pending.reply();
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            unavailable = true;
-            loop.quit();
-            return;
-        }
-        const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
-        // Portals older than handle tokens choose the path themselves.
-        if (!handle.isEmpty() && handle != requestPath) {
-            bus.disconnect(PortalNames::service, requestPath, PortalNames::requestInterface, QStringLiteral("Response"), &response,
-                           SLOT(receive(uint, QVariantMap)));
-            requestPath = handle;
-            subscribe(requestPath);
-        }
+    auto* pending = new QDBusPendingCallWatcher(this->bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
+        callAnswered(pending->reply());
+        pending->deleteLater();
     });
-    // A portal that goes away mid-request never answers.
-    QDBusServiceWatcher vanished(PortalNames::service, bus, QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(&vanished, &QDBusServiceWatcher::serviceUnregistered, &loop, [&] {
-        unavailable = true;
-        loop.quit();
-    });
-    // The desktop may ask the user first; past this the request counts as refused.
-    QTimer::singleShot(giveUpAfter, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    bus.disconnect(PortalNames::service, requestPath, PortalNames::requestInterface, QStringLiteral("Response"), &response,
-                   SLOT(receive(uint, QVariantMap)));
+}
 
-    if (response.answered) {
-        const QString uri = response.results.value(QStringLiteral("uri")).toString();
-        if (response.response == 0 && !uri.isEmpty()) {
-            return {ScreenshotPortalAnswer::Status::taken, uri};
-        }
-        return {ScreenshotPortalAnswer::Status::refused, {}};
+ScreenshotPortalRequest::~ScreenshotPortalRequest() { stopListening(); }
+
+bool ScreenshotPortalRequest::listen(const QString& path) {
+    requestPath = path;
+    return bus.connect(PortalNames::service, requestPath, PortalNames::requestInterface, QStringLiteral("Response"), this,
+                       SLOT(receive(uint, QVariantMap)));
+}
+
+void ScreenshotPortalRequest::stopListening() {
+    if (!requestPath.isEmpty()) {
+        bus.disconnect(PortalNames::service, requestPath, PortalNames::requestInterface, QStringLiteral("Response"), this,
+                       SLOT(receive(uint, QVariantMap)));
+        requestPath.clear();
     }
-    return {unavailable ? ScreenshotPortalAnswer::Status::unavailable : ScreenshotPortalAnswer::Status::refused, {}};
+}
+
+void ScreenshotPortalRequest::callAnswered(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        finish({});
+        return;
+    }
+    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    // Portals older than handle tokens choose the path themselves.
+    if (done && !handle.isEmpty() && handle != requestPath) {
+        stopListening();
+        listen(handle);
+    }
+}
+
+void ScreenshotPortalRequest::receive(uint code, const QVariantMap& values) {
+    const QString uri = values.value(QStringLiteral("uri")).toString();
+    if (code == 0 && !uri.isEmpty()) {
+        finish({ScreenshotPortalAnswer::Status::taken, uri});
+    } else {
+        finish({ScreenshotPortalAnswer::Status::refused, {}});
+    }
+}
+
+void ScreenshotPortalRequest::finish(ScreenshotPortalAnswer answer) {
+    if (!done) {
+        return;
+    }
+    stopListening();
+    patience.stop();
+    disconnect(&vanished, nullptr, this, nullptr);
+    // From the event loop, never from inside D-Bus's delivery or the constructor, so that `done` may
+    // open menus and dialogs.
+    QMetaObject::invokeMethod(
+        this, [answered = std::exchange(done, nullptr), answer = std::move(answer)] { answered(answer); },
+        Qt::QueuedConnection);
+}
+
+ScreenshotPortalAnswer requestPortalScreenshot(QDBusConnection bus, std::chrono::milliseconds giveUpAfter) {
+    QEventLoop loop;
+    ScreenshotPortalAnswer answer;
+    const ScreenshotPortalRequest request(std::move(bus), giveUpAfter, PortalScreenshotMode::everyScreen,
+                                          [&](const ScreenshotPortalAnswer& given) {
+                                              answer = given;
+                                              loop.quit();
+                                          });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return answer;
 }
 
 }  // namespace quorvel
 
-#include "screenshot_portal_request.moc"
