@@ -5,6 +5,7 @@
 #include "app/background_image_load.h"
 #include "app/single_instance.h"
 #include "editor/available_memory.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -204,7 +205,7 @@ TEST_F(SingleInstanceTest, MalformedFramesAreDroppedAndTheNextGoodOneArrives) {
 
 TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "becoming another user needs root";
+        QUORVEL_SKIP_OR_FAIL_ON_CI("becoming another user needs root");
     }
     const auto primary = becomePrimary();
     // Open the folder and the socket to everybody, so that only the peer check stands in the way.
@@ -242,7 +243,7 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
 
 TEST_F(SingleInstanceTest, AnotherUsersLockOrSocketIsHandedNothing) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "becoming another user needs root";
+        QUORVEL_SKIP_OR_FAIL_ON_CI("becoming another user needs root");
     }
     struct Case {
         const char* what;
@@ -323,7 +324,7 @@ TEST_F(SingleInstanceTest, AnotherUsersLockOrSocketIsHandedNothing) {
 
 TEST_F(SingleInstanceTest, AFallbackFolderMadeByAnotherUserIsReportedOnStandardError) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "making another user's folder needs root";
+        QUORVEL_SKIP_OR_FAIL_ON_CI("making another user's folder needs root");
     }
     QTemporaryDir temporary;
     ASSERT_EQ(chmod(QFile::encodeName(temporary.path()).constData(), 0777), 0);

@@ -2,6 +2,7 @@
 #include "local_zone.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ TEST_F(ApplyTest, NeverClaimsACreationDateItCouldNotSet) {
 // reads: both must end up exactly where the user's choice puts them.
 TEST_F(ApplyTest, ExifToolLeavesNoTraceInTheFileDates) {
     const auto exiftool = resolvedExiftoolPath();
-    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     BerlinTime zone;
     const struct {
         DateShiftOffset offset;
@@ -201,7 +202,7 @@ constexpr Timestamp taken{1710509400, 0};  // 2024-03-15 14:30 in Berlin
 class EmbeddedApplyTest : public ApplyTest {
 protected:
     void SetUp() override {
-        if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+        if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     }
 
     // A JPEG taken at 2024-03-15 14:30, with the old file dates.
@@ -411,7 +412,7 @@ TEST_F(EmbeddedApplyTest, APhotoInAFolderWeCannotWriteToStillHasItsEmbeddedDateS
     });
     ::chmod(locked.c_str(), 0755);
 
-    if (status == -1) GTEST_SKIP() << "cannot run as another user here";
+    if (status == -1) QUORVEL_SKIP_OR_FAIL_ON_CI("cannot run as another user here");
     ASSERT_NE(status, 2) << "the folder is writable all the same";
     EXPECT_EQ(status, 0);
     expectShifted(photo, 86400);

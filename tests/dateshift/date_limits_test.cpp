@@ -5,6 +5,7 @@
 #include "local_zone.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gtest/gtest.h>
 #include <sys/statfs.h>
@@ -170,7 +171,7 @@ std::string embeddedDates(const std::string& exiftool, const std::string& path) 
 // file would end with dates that disagree. Such a movie is left whole and counted as failed.
 TEST(DateLimitsTest, AMovieWhoseHeaderCannotHoldTheNewDatesKeepsEveryDate) {
     const auto exiftool = resolvedExiftoolPath();
-    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     ScratchFolder folder;
     const std::string clip = folder / "clip.mp4", phone = folder / "phone.mov", photo = folder / "photo.jpg";
     ASSERT_TRUE(makeMovie(clip, "-metadata creation_time=2024-03-15T13:30:00Z -metadata date=2024-03-15T14:30:00+0100"));

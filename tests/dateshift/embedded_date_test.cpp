@@ -3,6 +3,7 @@
 #include "dateshift/movie_date_reader.h"
 #include "local_zone.h"
 #include "media_fixtures.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -62,7 +63,7 @@ protected:
     static void TearDownTestSuite() { delete folder_; }
 
     void SetUp() override {
-        if (!ok_) GTEST_SKIP() << "ffmpeg could not make the fixtures";
+        if (!ok_) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the fixtures");
     }
 
     static std::string path(const char* name) { return *folder_ / name; }
@@ -164,7 +165,7 @@ bool makeHeif(const std::string& path, const std::string& original) {
 
 TEST_F(EmbeddedDateTest, HeifExifComesThroughLibheif) {
     const std::string file = *folder_ / "phone.heic";
-    if (!makeHeif(file, "2024:03:15 14:30:00")) GTEST_SKIP() << "libheif has no HEVC or AV1 encoder here";
+    if (!makeHeif(file, "2024:03:15 14:30:00")) QUORVEL_SKIP_OR_FAIL_ON_CI("libheif has no HEVC or AV1 encoder here");
     EXPECT_EQ(readEmbeddedDate(file).display, "2024-03-15 14:30 (Date taken)");
     const auto fromLibheif = readExifDateWithLibheif(QuietFile(file));
     ASSERT_TRUE(fromLibheif.has_value());

@@ -5,6 +5,7 @@
 #include "dateshift/date_shift_engine.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,6 @@ constexpr int patienceMs = 60000;
 constexpr std::int64_t day = 86400;
 
 std::string photoName(int i) { return "p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg"; }
-
-bool inCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 // glibc 2.36 declares pidfd_open without C linkage, so the call is made directly.
 int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
@@ -239,10 +235,7 @@ TEST_P(KillThenUndoTest, UndoPutsEveryFileBackExactly) {
     if (!taken_) missing = "ffmpeg could not make the photo";
     if (c.embedded && !exiftool) missing = "no ExifTool installed (libimage-exiftool-perl)";
     if (!straceKilling(c.at).empty() && std::system("strace -V >/dev/null 2>&1") != 0) missing = "no strace installed";
-    if (!missing.empty()) {
-        if (inCi()) FAIL() << missing;
-        GTEST_SKIP() << missing;
-    }
+    if (!missing.empty()) QUORVEL_SKIP_OR_FAIL_ON_CI(missing);
     makePhotos();
     const std::vector<std::string> undo{QUORVEL_PROGRAM, "--undo-date-change"};
 

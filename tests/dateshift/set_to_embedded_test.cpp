@@ -3,6 +3,7 @@
 #include "local_zone.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(SetToEmbeddedTest, SetsTheChosenDatesToTheEmbeddedMomentAndLeavesUndatedF
     std::vector<std::string> paths;
     for (const MatchCase& c : matchCases) {
         const std::string path = folder / c.name;
-        if (!c.make(path)) GTEST_SKIP() << "ffmpeg or exiftool could not make " << c.name;
+        if (!c.make(path)) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg or exiftool could not make " + std::string(c.name));
         ASSERT_TRUE(setDates(path, oldModified, oldAccessed));
         paths.push_back(path);
     }
@@ -95,7 +96,7 @@ TEST_F(SetToEmbeddedTest, SetsTheChosenDatesToTheEmbeddedMomentAndLeavesUndatedF
 // The dates not chosen stay to the nanosecond, and the plan names what the file ends with.
 TEST_F(SetToEmbeddedTest, PlanIsWhatTheFileEndsWith) {
     const std::string path = folder / "photo.jpg";
-    if (!matchCases[0].make(path)) GTEST_SKIP() << "ffmpeg could not make the photo";
+    if (!matchCases[0].make(path)) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the photo");
     ASSERT_TRUE(setDates(path, oldModified, oldAccessed));
     const DateShiftTargets onlyModified{.modified = true};
 
@@ -115,7 +116,7 @@ TEST_F(SetToEmbeddedTest, PlanIsWhatTheFileEndsWith) {
 
 TEST_F(SetToEmbeddedTest, AFileGoneSinceThePlanFailsAndIsNamed) {
     const std::string path = folder / "photo.jpg";
-    if (!matchCases[0].make(path)) GTEST_SKIP() << "ffmpeg could not make the photo";
+    if (!matchCases[0].make(path)) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the photo");
     const EmbeddedDatePlan plan = planSetToEmbedded({path, folder / "missing.jpg"}, defaultTargets);
     ASSERT_FALSE(plan.files[0].leftAlone());
     EXPECT_TRUE(plan.files[1].refusal.has_value());

@@ -2,6 +2,7 @@
 #include "local_zone.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -206,7 +207,7 @@ class SetDatesToEmbeddedRunTest : public ShiftDatesRunTest {
 protected:
     void SetUp() override {
         makeFile(undated);
-        if (!makeImage(photo)) GTEST_SKIP() << "ffmpeg could not make the photo";
+        if (!makeImage(photo)) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the photo");
         writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2024:03:15 14:30:00"}});
         ASSERT_TRUE(setDates(photo, oldModified, oldAccessed));
     }

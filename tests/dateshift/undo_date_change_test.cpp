@@ -5,6 +5,7 @@
 #include "dateshift/undo_date_change_command.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -234,7 +235,7 @@ TEST_F(UndoDateChangeTest, FileDatesSetToTheDateTakenComeBackToTheNanosecond) {
 
 TEST_F(UndoDateChangeTest, EmbeddedDatesShiftBackThroughExifToolAndAFailedUndoCanBeTriedAgain) {
     const auto exiftool = DateShiftEngine::resolvedExiftoolPath();
-    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     const std::string photo = folder / "photo.jpg";
     ASSERT_TRUE(makeImage(photo));
     writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2020:02:02 02:02:00"}});

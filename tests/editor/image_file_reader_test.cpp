@@ -1,6 +1,7 @@
 #include "../support/large_png.h"
 #include "editor/available_memory.h"
 #include "editor/image_file_reader.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -144,7 +145,7 @@ TEST_F(ImageFileReaderTest, HeicHeifAndAvifOpenUprightThroughLibheif) {
         expectNear(contents.image.pixelColor(120, 32), Qt::blue);
     }
     if (written == 0) {
-        GTEST_SKIP() << "libheif has no HEVC or AV1 encoder here";
+        QUORVEL_SKIP_OR_FAIL_ON_CI("libheif has no HEVC or AV1 encoder here");
     }
 }
 
@@ -166,7 +167,7 @@ TEST_F(ImageFileReaderTest, HeifColourProfilesAreConvertedToSRgb) {
         flat.fill(stored);
         const QString file = path("flat.heic");
         if (!writeHeif(file, flat, heif_compression_HEVC, heif_orientation_normal, c.colours)) {
-            GTEST_SKIP() << "libheif has no HEVC encoder here";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("libheif has no HEVC encoder here");
         }
         const ImageFileContents contents = readImageFile(file);
         ASSERT_FALSE(contents.failure) << contents.failure->reason.toStdString();

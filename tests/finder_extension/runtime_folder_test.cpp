@@ -1,6 +1,7 @@
 // Which folder holds the lock, the socket and selection files, with folders made by another user.
 #include "dateshift/scratch_folder.h"
 #include "finder_extension/runtime_folder.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ TEST_F(RuntimeFolderTest, XdgRuntimeDirIsTakenOnlyWhenOursAndClosedToWriters) {
 }
 
 TEST_F(RuntimeFolderTest, AFallbackFolderMadeByAnotherUserIsRefusedWithTheReason) {
-    if (geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+    if (geteuid() != 0) QUORVEL_SKIP_OR_FAIL_ON_CI("making another user's folder needs root");
     ASSERT_EQ(mkdir((scratch / "tmp").c_str(), 0777), 0);
     ScopedEnvironment temporary("TMPDIR", scratch / "tmp");
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");

@@ -1,6 +1,7 @@
 #include "image_output/atomic_file.h"
 
 #include "patterned_bytes.h"
+#include "../support/skip_or_fail_on_ci.h"
 #include "../support/tmpfs_mount.h"
 
 #include <QProcess>

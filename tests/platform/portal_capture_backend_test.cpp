@@ -1,4 +1,5 @@
 #include "platform/portal/portal_capture_backend.h"
+#include "../support/skip_or_fail_on_ci.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -76,7 +77,7 @@ class PortalCaptureBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected()) {
-            GTEST_SKIP() << "no D-Bus session bus";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("no D-Bus session bus");
         }
         portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake portal"));
         ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,

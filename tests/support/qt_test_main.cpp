@@ -1,3 +1,5 @@
+#include "test_program_status.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,5 +13,5 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return quorvel::testing_support::testProgramStatus(RUN_ALL_TESTS());
 }

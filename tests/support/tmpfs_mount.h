@@ -1,23 +1,14 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include <sys/mount.h>
 
 namespace quorvel::testing_support {
-
-// On the CI machine (CI=true) everything a test needs is installed and allowed.
-inline bool onCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string_view(ci) == "true";
-}
 
 // A small tmpfs mounted on an existing folder for as long as the object lives, so that a full or a
 // read-only disk is a real one. Mounting needs root (CI runs as root); elsewhere `error` says why not.
@@ -49,10 +40,3 @@ private:
 };
 
 }  // namespace quorvel::testing_support
-
-// Skips the test, saying why, where it cannot run; on CI that is a failure.
-#define QUORVEL_SKIP_OR_FAIL_ON_CI(why)                                   \
-    do {                                                                  \
-        if (::quorvel::testing_support::onCi()) FAIL() << (why);          \
-        GTEST_SKIP() << (why);                                            \
-    } while (false)

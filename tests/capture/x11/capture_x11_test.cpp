@@ -4,6 +4,7 @@
 #include "platform/global_coordinates.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen_grab.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -414,7 +415,7 @@ namespace {
 // monitor at scale 1 with a 1280 × 1024 one at scale 2 to its right.
 TEST_F(CaptureX11Test, TwoDisplaysWithDifferentScales) {
     if (QGuiApplication::screens().size() < 2) {
-        GTEST_SKIP() << "needs two monitors: run under run-in-x11-session --two-displays";
+        QUORVEL_SKIP_OR_FAIL_ON_CI("needs two monitors: run under run-in-x11-session --two-displays");
     }
     auto outcome = ScreenCapturer::captureAllDisplays();
     ASSERT_TRUE(std::holds_alternative<std::vector<DisplayShot>>(outcome));

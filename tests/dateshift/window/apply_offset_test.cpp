@@ -1,6 +1,7 @@
 #include "dateshift/date_shift_engine.h"
 #include "dateshift/window/date_shift_texts.h"
 #include "window_fixture.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <QPushButton>
 
@@ -128,7 +129,7 @@ TEST_F(DateShiftWindowTest, FilesThatFailAreCountedAndSummedUpInAnAlert) {
 // Files ExifTool could not change are failures: counted, and the first few named with the reason.
 TEST_F(DateShiftWindowTest, TheAlertNamesTheFirstFilesThatFailedAndCountsTheRest) {
     exiftool = DateShiftEngine::resolvedExiftoolPath();
-    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     std::vector<std::string> files{makePhoto("good.jpg")};
     for (const char* name : {"a.jpg", "b\nc.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"}) files.push_back(makeFile(name));
     controller->importPaths(files);
@@ -184,7 +185,7 @@ TEST_F(DateShiftWindowTest, AnExifToolErrorIsShownWhileTheFileDatesAreStillShift
 
 TEST_F(DateShiftWindowTest, EmbeddedDatesShiftThroughExifTool) {
     exiftool = DateShiftEngine::resolvedExiftoolPath();
-    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     const std::string photo = makePhoto("photo.jpg");
     controller->importPaths({photo});
     type("daysField", "-2");

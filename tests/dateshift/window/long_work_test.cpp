@@ -4,6 +4,7 @@
 #include "dateshift/window/long_work.h"
 #include "media_fixtures.h"
 #include "scratch_folder.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,7 +93,7 @@ TEST(BatchedApply, CountsEveryPassAndReportsEachExifToolMessageOnce) {
 // every pass come back in the order of the list.
 TEST(BatchedApply, AFileNamedInTwoPassesMovesOnceAndFailuresKeepTheirOrder) {
     const auto exiftool = DateShiftEngine::resolvedExiftoolPath();
-    if (!exiftool) GTEST_SKIP() << "no ExifTool installed";
+    if (!exiftool) QUORVEL_SKIP_OR_FAIL_ON_CI("no ExifTool installed");
     const ScratchFolder folder;
     std::vector<std::string> paths;
     for (int i = 0; i < 500; ++i) {

@@ -1,5 +1,6 @@
 #include "dateshift/date_shift_engine.h"
 #include "window_fixture.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <QPushButton>
 
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         photo = makePhoto("photo.jpg");
         undated = makeFile("notes.txt");
-        if (!DateShiftEngine::readEmbeddedDate(photo).value) GTEST_SKIP() << "ffmpeg could not make the photo";
+        if (!DateShiftEngine::readEmbeddedDate(photo).value) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the photo");
         controller->importPaths({photo, undated});
     }
 

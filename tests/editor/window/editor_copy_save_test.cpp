@@ -2,6 +2,7 @@
 
 #include "image_output/image_output.h"
 #include "../../image_output/noise_picture.h"
+#include "../../support/skip_or_fail_on_ci.h"
 #include "../../support/tmpfs_mount.h"
 
 #include <QAbstractButton>

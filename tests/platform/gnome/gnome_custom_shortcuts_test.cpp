@@ -1,4 +1,5 @@
 #include "platform/gnome/gnome_custom_shortcuts.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <glib.h>
 
@@ -56,7 +57,7 @@ class GnomeCustomShortcutsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!GnomeCustomShortcuts::available()) {
-            GTEST_SKIP() << "GNOME's settings schemas (gnome-settings-daemon-common) are not installed";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("GNOME's settings schemas (gnome-settings-daemon-common) are not installed");
         }
         path = (std::filesystem::path(::testing::TempDir()) /
                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".keyfile"))

@@ -1,6 +1,7 @@
 // The GlobalShortcuts client against a fake portal on a private session bus: run under dbus-run-session.
 #include "platform/hot_key_manager.h"
 #include "platform/portal/global_shortcuts_portal.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,10 +28,10 @@ class GlobalShortcutsPortalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected()) {
-            GTEST_SKIP() << "needs a session bus";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("needs a session bus");
         }
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import dbus, gi"}) != 0) {
-            GTEST_SKIP() << "the fake portal needs python3-dbus and python3-gi";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("the fake portal needs python3-dbus and python3-gi");
         }
     }
 

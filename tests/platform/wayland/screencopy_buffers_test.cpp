@@ -1,6 +1,7 @@
 #include "platform/wayland/screencopy_buffers.h"
 #include "platform/wayland/screencopy_frame.h"
 #include "platform/wayland/wayland_outputs.h"
+#include "../../support/skip_or_fail_on_ci.h"
 
 #include <QColor>
 
@@ -21,7 +22,7 @@ protected:
         connection = WaylandOutputs::connect();
         if (connection == nullptr || connection->screencopy() == nullptr || connection->outputs().empty() ||
             std::getenv("SWAYSOCK") == nullptr) {
-            GTEST_SKIP() << "no sway with wlr-screencopy here";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("no sway with wlr-screencopy here");
         }
     }
 

@@ -1,6 +1,7 @@
 // Hot keys against a real X server: run inside scripts/run-in-x11-session, which provides the display.
 #include "platform/hot_key_manager.h"
 #include "platform/x11/x11_hot_key_grabber.h"
+#include "support/skip_or_fail_on_ci.h"
 #include "support/x11_other_client.h"
 
 #include <QGuiApplication>
@@ -26,7 +27,7 @@ class HotKeyGrabTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != "xcb") {
-            GTEST_SKIP() << "needs an X11 display";
+            QUORVEL_SKIP_OR_FAIL_ON_CI("needs an X11 display");
         }
         other = std::make_unique<X11OtherClient>();
         other->putF13On(spareKeycodes[0]);
