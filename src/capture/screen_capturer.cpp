@@ -30,18 +30,13 @@ std::shared_ptr<CaptureBackend>& installed() {
     return instance;
 }
 
-std::optional<QImage> capture(const ShareableDisplay& display, const ShareableContent& content,
-                              const ScreenDescription& screen) {
+std::optional<QImage> capture(const ShareableDisplay& display, const ScreenDescription& screen) {
+    ScreenshotRequest request;
+    request.width = static_cast<int>(screen.scale * display.width);
+    request.height = static_cast<int>(screen.scale * display.height);
     // Our own windows (a toast, say) never appear in a capture.
-    std::vector<int64_t> excluded;
-    const int64_t self = QCoreApplication::applicationPid();
-    if (std::ranges::find(content.applicationProcessIDs, self) != content.applicationProcessIDs.end()) {
-        excluded.push_back(self);
-    }
-    ScreenshotConfiguration configuration;
-    configuration.width = static_cast<int>(screen.scale * display.width);
-    configuration.height = static_cast<int>(screen.scale * display.height);
-    return backend().screenshot(display, excluded, configuration);
+    request.hidesOwnWindows = true;
+    return backend().screenshot(display, request);
 }
 
 // What the user can change so that the next capture works; there is no permission to reset from here.
@@ -93,7 +88,7 @@ CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays() {
         if (screen == screens.end()) {
             continue;
         }
-        if (std::optional<QImage> image = capture(display, *content, *screen)) {
+        if (std::optional<QImage> image = capture(display, *screen)) {
             shots.push_back({display.displayID, std::move(*image), screen->frame, screen->scale, screen->screen});
         }
     }

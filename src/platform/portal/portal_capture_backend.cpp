@@ -5,7 +5,6 @@
 #include "platform/screen_numbers.h"
 
 #include <QColorSpace>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +80,6 @@ std::optional<ShareableContent> PortalCaptureBackend::shareableContent() {
     for (const ScreenDescription& screen : described) {
         content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
     }
-    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
     return content;
 }
 
@@ -124,8 +122,7 @@ std::optional<std::pair<QImage, double>> PortalCaptureBackend::pickWindow() {
     return std::pair{std::move(*picture), scale};
 }
 
-std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const std::vector<int64_t>&,
-                                                       const ScreenshotConfiguration&) {
+std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const ScreenshotRequest&) {
     if (layout.isNull()) {
         return std::nullopt;
     }
