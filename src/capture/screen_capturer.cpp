@@ -5,7 +5,6 @@
 #include "platform/capture_backend.h"
 #include "platform/platform_loader.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <utility>
@@ -129,32 +128,10 @@ std::optional<CaptureResult> pickWindowInDesktopDialog(Point pointer) {
     return CaptureResult{std::move(image), scale, rect};
 }
 
-bool isTranslocated(const QString& executablePath) {
-    return executablePath.contains(QLatin1String("/AppTranslocation/"));
-}
-
 void presentPermissionAlert() {
-    if (isTranslocated(QCoreApplication::applicationFilePath())) {
-        presentTranslocationAlert();
-        return;
-    }
     ModalAlert::run({QStringLiteral("Screen Capture Not Available"),
                      QStringLiteral("Quorvel can't capture the screen yet.\n\n") + accessAdvice(backend().lastRefusal()),
                      {QStringLiteral("OK")}});
-}
-
-void presentTranslocationAlert() {
-    const int choice = ModalAlert::run(
-        {QStringLiteral("Move Quorvel to Applications"),
-         QStringLiteral("Quorvel was opened straight from the folder it was downloaded to, so macOS is running "
-                        "it from a temporary read-only copy. Screen Recording permission can't stick to that "
-                        "copy \u2014 enabling it in System Settings won't help.\n\n"
-                        "Quit the app, drag Quorvel.app into your Applications folder, then open it from there. "
-                        "The installer package does this for you."),
-         {QStringLiteral("Quit Quorvel"), QStringLiteral("Continue Anyway")}});
-    if (choice == 0) {
-        QCoreApplication::quit();
-    }
 }
 
 }  // namespace ScreenCapturer

@@ -66,13 +66,8 @@ bool offersWindowPick();
 // dialog, or that refused, gets the permission alert.
 std::optional<CaptureResult> pickWindowInDesktopDialog(Point pointer);
 
-// What the user sees when capturing failed, or the translocation alert when the executable runs
-// from a translocated copy.
+// What the user sees when capturing failed.
 void presentPermissionAlert();
-void presentTranslocationAlert();
-
-// Whether the executable runs from a translocated copy ("/AppTranslocation/" in its path).
-bool isTranslocated(const QString& executablePath);
 
 }  // namespace ScreenCapturer
 }  // namespace quorvel

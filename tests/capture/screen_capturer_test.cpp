@@ -131,18 +131,6 @@ TEST_F(ScreenCapturerTest, PermissionAlertTextsAndButtons) {
         EXPECT_TRUE(shown[0].informative.contains(advice)) << shown[0].informative.toStdString();
         EXPECT_FALSE(shown[0].informative.contains("X11"));
     }
-
-    ScreenCapturer::presentTranslocationAlert();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].message, "Move Quorvel to Applications");
-    EXPECT_TRUE(shown[1].informative.contains(" copy \u2014 enabling it"));
-    EXPECT_EQ(shown[1].buttons, QStringList({"Quit Quorvel", "Continue Anyway"}));
-}
-
-TEST_F(ScreenCapturerTest, TranslocationIsReadFromTheExecutablePath) {
-    EXPECT_TRUE(ScreenCapturer::isTranslocated("/private/var/folders/x/AppTranslocation/ABC/d/Quorvel.app/quorvel"));
-    EXPECT_FALSE(ScreenCapturer::isTranslocated("/usr/bin/quorvel"));
-    EXPECT_FALSE(ScreenCapturer::isTranslocated("/opt/AppTranslocation-tools/quorvel"));
 }
 
 }  // namespace
