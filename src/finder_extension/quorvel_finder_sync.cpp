@@ -12,20 +12,14 @@ FinderMenuItem takeScreenshotItem() { return {"Take Screenshot", FinderCommand::
 
 }  // namespace
 
-std::optional<FinderMenu> QuorvelFinderSync::menu(int kind) {
-    FinderMenu menu{"Quorvel", {}};
+FinderMenu QuorvelFinderSync::menu(FinderMenuKind kind) {
     switch (kind) {
-    case static_cast<int>(FinderMenuKind::items):
-    case static_cast<int>(FinderMenuKind::sidebar):
-    case static_cast<int>(FinderMenuKind::toolbarItem):
-        menu.items = {changeDateItem(), takeScreenshotItem()};
-        return menu;
-    case static_cast<int>(FinderMenuKind::container):
-        menu.items = {takeScreenshotItem()};
-        return menu;
-    default:
-        return std::nullopt;
+    case FinderMenuKind::items:
+        return {"Quorvel", {changeDateItem(), takeScreenshotItem()}};
+    case FinderMenuKind::container:
+        return {"Quorvel", {takeScreenshotItem()}};
     }
+    return {};
 }
 
 void QuorvelFinderSync::changeDate() {

@@ -8,12 +8,10 @@
 
 namespace quorvel {
 
-// The menus a file manager asks for, numbered as the hosts number them.
-enum class FinderMenuKind : int {
-    items = 0,        // a right click on selected items
-    container = 1,    // a right click on the background of a folder
-    sidebar = 2,
-    toolbarItem = 3,
+// The menus a file manager asks for.
+enum class FinderMenuKind {
+    items,      // a right click on selected items
+    container,  // a right click on the background of a folder
 };
 
 enum class FinderCommand { changeDate, takeScreenshot };
@@ -61,8 +59,7 @@ class QuorvelFinderSync {
 public:
     explicit QuorvelFinderSync(FinderSyncController& controller) : controller_(controller) {}
 
-    // The menu for a raw menu kind; none for a kind outside the four.
-    static std::optional<FinderMenu> menu(int kind);
+    static FinderMenu menu(FinderMenuKind kind);
 
     // Sends the selected items, or else the targeted folder; with neither it does nothing.
     void changeDate();

@@ -10,10 +10,10 @@ const FinderMenuItem changeDate{"Change Date…", FinderCommand::changeDate, "x-
 const FinderMenuItem takeScreenshot{"Take Screenshot", FinderCommand::takeScreenshot, "camera-photo"};
 
 struct MenuCase {
-    int kind;
-    std::optional<FinderMenu> expected;
+    FinderMenuKind kind;
+    FinderMenu expected;
 
-    friend void PrintTo(const MenuCase& c, std::ostream* out) { *out << "kind " << c.kind; }
+    friend void PrintTo(const MenuCase& c, std::ostream* out) { *out << "kind " << static_cast<int>(c.kind); }
 };
 
 class FinderMenuTest : public testing::TestWithParam<MenuCase> {};
@@ -21,11 +21,8 @@ class FinderMenuTest : public testing::TestWithParam<MenuCase> {};
 TEST_P(FinderMenuTest, OffersTheCommandsOfTheKind) { EXPECT_EQ(QuorvelFinderSync::menu(GetParam().kind), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Table, FinderMenuTest,
-                         testing::Values(MenuCase{0, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
-                                         MenuCase{1, FinderMenu{"Quorvel", {takeScreenshot}}},
-                                         MenuCase{2, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
-                                         MenuCase{3, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
-                                         MenuCase{4, std::nullopt}, MenuCase{-1, std::nullopt}));
+                         testing::Values(MenuCase{FinderMenuKind::items, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
+                                         MenuCase{FinderMenuKind::container, FinderMenu{"Quorvel", {takeScreenshot}}}));
 
 class RecordingController : public FinderSyncController {
 public:
