@@ -23,10 +23,7 @@ FinderMenu QuorvelFinderSync::menu(FinderMenuKind kind) {
 }
 
 void QuorvelFinderSync::changeDate() {
-    std::vector<std::string> paths = controller_.selectedItemPaths();
-    if (paths.empty()) {
-        if (auto folder = controller_.targetedFolderPath()) paths.push_back(std::move(*folder));
-    }
+    const std::vector<std::string> paths = controller_.selectedItemPaths();
     if (paths.empty()) return;
     openHost(changeDateAction, paths);
 }

@@ -43,8 +43,6 @@ public:
     virtual ~FinderSyncController() = default;
     // The selected items in the file manager's order; empty when nothing is selected.
     virtual std::vector<std::string> selectedItemPaths() const = 0;
-    // The folder the menu was opened on, if any.
-    virtual std::optional<std::string> targetedFolderPath() const = 0;
     // Hands the URL to the desktop.
     virtual void openUrl(const std::string& url) = 0;
     // Writes the paths into a selection file and returns its path; none when it cannot, which the
@@ -61,7 +59,7 @@ public:
 
     static FinderMenu menu(FinderMenuKind kind);
 
-    // Sends the selected items, or else the targeted folder; with neither it does nothing.
+    // Sends the selected items; with none it does nothing.
     void changeDate();
     // Sends the request without paths; the selection is not read.
     void takeScreenshot();

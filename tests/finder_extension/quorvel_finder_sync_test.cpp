@@ -27,13 +27,11 @@ INSTANTIATE_TEST_SUITE_P(Table, FinderMenuTest,
 class RecordingController : public FinderSyncController {
 public:
     std::vector<std::string> selected;
-    std::optional<std::string> targeted;
     std::vector<std::string> opened;
     std::vector<std::vector<std::string>> stored;
     int beeps = 0;
 
     std::vector<std::string> selectedItemPaths() const override { return selected; }
-    std::optional<std::string> targetedFolderPath() const override { return targeted; }
     void openUrl(const std::string& url) override { opened.push_back(url); }
     std::optional<std::string> storeSelection(const std::vector<std::string>& paths) override {
         stored.push_back(paths);
@@ -46,7 +44,6 @@ struct CommandCase {
     const char* title;
     FinderCommand command;
     std::vector<std::string> selected;
-    std::optional<std::string> targeted;
     std::vector<std::string> expectedUrls;
 
     friend void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.title; }
@@ -57,7 +54,6 @@ class FinderCommandTest : public testing::TestWithParam<CommandCase> {};
 TEST_P(FinderCommandTest, OpensOneUrlOrNothing) {
     RecordingController controller;
     controller.selected = GetParam().selected;
-    controller.targeted = GetParam().targeted;
     QuorvelFinderSync extension(controller);
     if (GetParam().command == FinderCommand::changeDate) {
         extension.changeDate();
@@ -71,12 +67,10 @@ TEST_P(FinderCommandTest, OpensOneUrlOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FinderCommandTest,
     testing::Values(
-        CommandCase{"three_selected_in_order", FinderCommand::changeDate, {"/b", "/a", "/c"}, "/ignored",
+        CommandCase{"three_selected_in_order", FinderCommand::changeDate, {"/b", "/a", "/c"},
                     {"quorvel://change-date?path=%2Fb&path=%2Fa&path=%2Fc"}},
-        CommandCase{"targeted_folder_without_selection", FinderCommand::changeDate, {}, "/home/ann/Photos",
-                    {"quorvel://change-date?path=%2Fhome%2Fann%2FPhotos"}},
-        CommandCase{"neither_does_nothing", FinderCommand::changeDate, {}, std::nullopt, {}},
-        CommandCase{"screenshot_ignores_selection", FinderCommand::takeScreenshot, {"/a"}, "/b", {"quorvel://take-screenshot"}}),
+        CommandCase{"nothing_selected_does_nothing", FinderCommand::changeDate, {}, {}},
+        CommandCase{"screenshot_ignores_selection", FinderCommand::takeScreenshot, {"/a"}, {"quorvel://take-screenshot"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.title); });
 
 TEST(FinderOpenHost, ASelectionTooLongForAUrlIsStoredAndTheUrlNamesItsFile) {
