@@ -6,7 +6,6 @@
 #include "app/incoming_urls.h"
 #include "app/launch_arguments.h"
 #include "app/responder_chain.h"
-#include "capture/screen_capturer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,11 +35,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     setupStatusItem();
     offerFinderMenuSetupIfNeeded();
     offerGnomeShortcutsIfNeeded();
-    if (ScreenCapturer::isTranslocated(environment.executablePath())) {
-        QTimer::singleShot(0, this, [this] { environment.presentTranslocationAlert(); });
-    } else {
-        QTimer::singleShot(0, this, [this] { environment.warmUpCapture(); });
-    }
+    QTimer::singleShot(0, this, [this] { environment.warmUpCapture(); });
     // URLs and a capture on the command line are handled as if asked for once launch is over.
     LaunchArguments read = handleArguments(arguments, workingDirectory);
     if (!read.urls.empty()) {

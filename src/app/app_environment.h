@@ -37,7 +37,6 @@ public:
     virtual void startCountdown(int seconds, std::function<void()> capture) = 0;
     // Runs inside a task queued on the main thread at launch.
     virtual void warmUpCapture() = 0;
-    virtual void presentTranslocationAlert() = 0;
 
     virtual void importPaths(const std::vector<std::string>& paths) = 0;
     // The paths of a selection file named in a URL, which is removed; none when it is not one of ours.
@@ -72,7 +71,6 @@ public:
     // Shows the lines to add to the compositor's configuration, ready to copy.
     virtual void showShortcutLines() = 0;
 
-    virtual QString executablePath() = 0;
     virtual bool pathExists(const std::string& path) = 0;
     virtual QSettings& settings() = 0;
     virtual void quit() = 0;

@@ -48,8 +48,6 @@ void DesktopEnvironment::startCountdown(int seconds, std::function<void()> captu
 
 void DesktopEnvironment::warmUpCapture() { ScreenCapturer::warmUp(); }
 
-void DesktopEnvironment::presentTranslocationAlert() { ScreenCapturer::presentTranslocationAlert(); }
-
 void DesktopEnvironment::importPaths(const std::vector<std::string>& paths) {
     DateShiftWindowController::shared().importPaths(paths);
 }
@@ -124,8 +122,6 @@ bool DesktopEnvironment::addGnomeShortcuts() {
 }
 
 void DesktopEnvironment::showShortcutLines() { ShortcutLinesDialog::showForThisSession(); }
-
-QString DesktopEnvironment::executablePath() { return QCoreApplication::applicationFilePath(); }
 
 bool DesktopEnvironment::pathExists(const std::string& path) {
     std::error_code error;

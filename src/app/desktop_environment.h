@@ -20,7 +20,6 @@ public:
     bool capturesWindows() override;
     void startCountdown(int seconds, std::function<void()> capture) override;
     void warmUpCapture() override;
-    void presentTranslocationAlert() override;
     void importPaths(const std::vector<std::string>& paths) override;
     std::optional<std::vector<std::string>> takeSelection(const std::string& file) override;
     void showDateShiftWindow() override;
@@ -37,7 +36,6 @@ public:
     bool askToAddGnomeShortcuts() override;
     bool addGnomeShortcuts() override;
     void showShortcutLines() override;
-    QString executablePath() override;
     bool pathExists(const std::string& path) override;
     QSettings& settings() override { return userSettings; }
     void quit() override;

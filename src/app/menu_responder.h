@@ -11,7 +11,7 @@ enum class MenuAction : int {
     newCapture,
     openImage,
     newDateShift,
-    saveDocument,
+    saveDocument,  // "Save to Desktop"
     saveDocumentAs,
     copyImage,
     clearAnnotations,

@@ -5,7 +5,6 @@
 #include "platform/capture_backend.h"
 #include "platform/platform_loader.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <utility>
@@ -30,18 +29,13 @@ std::shared_ptr<CaptureBackend>& installed() {
     return instance;
 }
 
-std::optional<QImage> capture(const ShareableDisplay& display, const ShareableContent& content,
-                              const ScreenDescription& screen) {
+std::optional<QImage> capture(const ShareableDisplay& display, const ScreenDescription& screen) {
+    ScreenshotRequest request;
+    request.width = static_cast<int>(screen.scale * display.width);
+    request.height = static_cast<int>(screen.scale * display.height);
     // Our own windows (a toast, say) never appear in a capture.
-    std::vector<int64_t> excluded;
-    const int64_t self = QCoreApplication::applicationPid();
-    if (std::ranges::find(content.applicationProcessIDs, self) != content.applicationProcessIDs.end()) {
-        excluded.push_back(self);
-    }
-    ScreenshotConfiguration configuration;
-    configuration.width = static_cast<int>(screen.scale * display.width);
-    configuration.height = static_cast<int>(screen.scale * display.height);
-    return backend().screenshot(display, excluded, configuration);
+    request.hidesOwnWindows = true;
+    return backend().screenshot(display, request);
 }
 
 // What the user can change so that the next capture works; there is no permission to reset from here.
@@ -93,7 +87,7 @@ CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays() {
         if (screen == screens.end()) {
             continue;
         }
-        if (std::optional<QImage> image = capture(display, *content, *screen)) {
+        if (std::optional<QImage> image = capture(display, *screen)) {
             shots.push_back({display.displayID, std::move(*image), screen->frame, screen->scale, screen->screen});
         }
     }
@@ -136,32 +130,10 @@ void pickWindowInDesktopDialog(Point pointer, std::function<void(std::optional<C
     });
 }
 
-bool isTranslocated(const QString& executablePath) {
-    return executablePath.contains(QLatin1String("/AppTranslocation/"));
-}
-
 void presentPermissionAlert() {
-    if (isTranslocated(QCoreApplication::applicationFilePath())) {
-        presentTranslocationAlert();
-        return;
-    }
     ModalAlert::run({QStringLiteral("Screen Capture Not Available"),
                      QStringLiteral("Quorvel can't capture the screen yet.\n\n") + accessAdvice(backend().lastRefusal()),
                      {QStringLiteral("OK")}});
-}
-
-void presentTranslocationAlert() {
-    const int choice = ModalAlert::run(
-        {QStringLiteral("Move Quorvel to Applications"),
-         QStringLiteral("Quorvel was opened straight from the folder it was downloaded to, so macOS is running "
-                        "it from a temporary read-only copy. Screen Recording permission can't stick to that "
-                        "copy \u2014 enabling it in System Settings won't help.\n\n"
-                        "Quit the app, drag Quorvel.app into your Applications folder, then open it from there. "
-                        "The installer package does this for you."),
-         {QStringLiteral("Quit Quorvel"), QStringLiteral("Continue Anyway")}});
-    if (choice == 0) {
-        QCoreApplication::quit();
-    }
 }
 
 }  // namespace ScreenCapturer

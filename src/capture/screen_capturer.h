@@ -68,13 +68,8 @@ bool offersWindowPick();
 // permission alert.
 void pickWindowInDesktopDialog(Point pointer, std::function<void(std::optional<CaptureResult>)> done);
 
-// What the user sees when capturing failed, or the translocation alert when the executable runs
-// from a translocated copy.
+// What the user sees when capturing failed.
 void presentPermissionAlert();
-void presentTranslocationAlert();
-
-// Whether the executable runs from a translocated copy ("/AppTranslocation/" in its path).
-bool isTranslocated(const QString& executablePath);
 
 }  // namespace ScreenCapturer
 }  // namespace quorvel

@@ -44,10 +44,6 @@ timespec Timestamp::toTimespec() const {
     return value;
 }
 
-double Timestamp::toSeconds() const {
-    return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / static_cast<double>(nanosPerSecond);
-}
-
 std::optional<Timestamp> Timestamp::plusSecondsChecked(std::int64_t delta) const {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(seconds, delta, &sum)) return std::nullopt;

@@ -20,7 +20,6 @@ struct Timestamp {
     static Timestamp now();
 
     timespec toTimespec() const;
-    double toSeconds() const;
     // Absent when the sum lies beyond what 64-bit seconds count (tmpfs stores dates that near).
     std::optional<Timestamp> plusSecondsChecked(std::int64_t delta) const;
     // For a shift already checked: at the ends of the count it stops there instead of wrapping.

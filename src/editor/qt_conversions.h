@@ -16,7 +16,6 @@ inline Color fromQColor(const QColor& c) {
             static_cast<std::uint8_t>(rgb.blue()), static_cast<std::uint8_t>(rgb.alpha())};
 }
 inline QPointF toQPointF(Point p) { return {p.x, p.y}; }
-inline Point fromQPointF(const QPointF& p) { return {p.x(), p.y()}; }
 inline QRectF toQRectF(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 }  // namespace quorvel

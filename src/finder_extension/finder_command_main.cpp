@@ -44,7 +44,6 @@ public:
     explicit CommandLineController(std::vector<std::string> paths) : paths_(std::move(paths)) {}
 
     std::vector<std::string> selectedItemPaths() const override { return paths_; }
-    std::optional<std::string> targetedFolderPath() const override { return std::nullopt; }
 
     void openUrl(const std::string& url) override {
         if (quorvel::openUrlWithDesktop(url)) return;

@@ -83,9 +83,8 @@ void runCommand(NautilusMenuItem*, gpointer data) {
 void freeCommandArguments(gpointer data, GClosure*) { delete static_cast<CommandArguments*>(data); }
 
 GList* menuItems(quorvel::FinderMenuKind kind, const std::vector<std::string>& selectedPaths) {
-    const std::optional<quorvel::FinderMenu> menu = quorvel::QuorvelFinderSync::menu(static_cast<int>(kind));
     GList* items = nullptr;
-    for (const quorvel::FinderMenuItem& entry : menu->items) {
+    for (const quorvel::FinderMenuItem& entry : quorvel::QuorvelFinderSync::menu(kind).items) {
         auto* arguments = new CommandArguments;
         if (entry.command == quorvel::FinderCommand::changeDate) {
             arguments->emplace_back(quorvel::changeDateAction);

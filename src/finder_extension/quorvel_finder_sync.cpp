@@ -12,27 +12,18 @@ FinderMenuItem takeScreenshotItem() { return {"Take Screenshot", FinderCommand::
 
 }  // namespace
 
-std::optional<FinderMenu> QuorvelFinderSync::menu(int kind) {
-    FinderMenu menu{"Quorvel", {}};
+FinderMenu QuorvelFinderSync::menu(FinderMenuKind kind) {
     switch (kind) {
-    case static_cast<int>(FinderMenuKind::items):
-    case static_cast<int>(FinderMenuKind::sidebar):
-    case static_cast<int>(FinderMenuKind::toolbarItem):
-        menu.items = {changeDateItem(), takeScreenshotItem()};
-        return menu;
-    case static_cast<int>(FinderMenuKind::container):
-        menu.items = {takeScreenshotItem()};
-        return menu;
-    default:
-        return std::nullopt;
+    case FinderMenuKind::items:
+        return {"Quorvel", {changeDateItem(), takeScreenshotItem()}};
+    case FinderMenuKind::container:
+        return {"Quorvel", {takeScreenshotItem()}};
     }
+    return {};
 }
 
 void QuorvelFinderSync::changeDate() {
-    std::vector<std::string> paths = controller_.selectedItemPaths();
-    if (paths.empty()) {
-        if (auto folder = controller_.targetedFolderPath()) paths.push_back(std::move(*folder));
-    }
+    const std::vector<std::string> paths = controller_.selectedItemPaths();
     if (paths.empty()) return;
     openHost(changeDateAction, paths);
 }

@@ -8,12 +8,10 @@
 
 namespace quorvel {
 
-// The menus a file manager asks for, numbered as the hosts number them.
-enum class FinderMenuKind : int {
-    items = 0,        // a right click on selected items
-    container = 1,    // a right click on the background of a folder
-    sidebar = 2,
-    toolbarItem = 3,
+// The menus a file manager asks for.
+enum class FinderMenuKind {
+    items,      // a right click on selected items
+    container,  // a right click on the background of a folder
 };
 
 enum class FinderCommand { changeDate, takeScreenshot };
@@ -45,8 +43,6 @@ public:
     virtual ~FinderSyncController() = default;
     // The selected items in the file manager's order; empty when nothing is selected.
     virtual std::vector<std::string> selectedItemPaths() const = 0;
-    // The folder the menu was opened on, if any.
-    virtual std::optional<std::string> targetedFolderPath() const = 0;
     // Hands the URL to the desktop.
     virtual void openUrl(const std::string& url) = 0;
     // Writes the paths into a selection file and returns its path; none when it cannot, which the
@@ -61,10 +57,9 @@ class QuorvelFinderSync {
 public:
     explicit QuorvelFinderSync(FinderSyncController& controller) : controller_(controller) {}
 
-    // The menu for a raw menu kind; none for a kind outside the four.
-    static std::optional<FinderMenu> menu(int kind);
+    static FinderMenu menu(FinderMenuKind kind);
 
-    // Sends the selected items, or else the targeted folder; with neither it does nothing.
+    // Sends the selected items; with none it does nothing.
     void changeDate();
     // Sends the request without paths; the selection is not read.
     void takeScreenshot();

@@ -21,20 +21,18 @@ struct ShareableDisplay {
     double height = 0;
 };
 
-// What may be captured: the displays, and the processes whose windows a capture can leave out.
+// What may be captured: the displays.
 struct ShareableContent {
     std::vector<ShareableDisplay> displays;
-    std::vector<int64_t> applicationProcessIDs;
 };
 
-// How one display is captured: the image's size in pixels, the pointer left out, full resolution,
-// no scaling.
-struct ScreenshotConfiguration {
+// One display's screenshot: its size in device pixels (a backend whose desktop hands over a picture of
+// its own size goes by that instead), and whether our own windows are taken off the screen for the grab.
+// The pointer is never in the picture.
+struct ScreenshotRequest {
     int width = 0;
     int height = 0;
-    bool showsCursor = false;
-    bool bestResolution = true;
-    bool scalesToFit = false;
+    bool hidesOwnWindows = true;
 };
 
 // A screen of the running application: its number, its frame in global coordinates (points, origin
@@ -57,10 +55,8 @@ public:
     virtual ~CaptureBackend() = default;
 
     virtual std::optional<ShareableContent> shareableContent() = 0;
-    // One still image of `display`; windows of the processes in `excludedApplications` do not appear.
-    virtual std::optional<QImage> screenshot(const ShareableDisplay& display,
-                                             const std::vector<int64_t>& excludedApplications,
-                                             const ScreenshotConfiguration& configuration) = 0;
+    // One still image of `display`.
+    virtual std::optional<QImage> screenshot(const ShareableDisplay& display, const ScreenshotRequest& request) = 0;
     virtual std::vector<ScreenDescription> screens() = 0;
     // Lets go of what the backend keeps to make the next screenshot faster.
     virtual void releaseSpareMemory() {}

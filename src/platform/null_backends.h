@@ -9,10 +9,7 @@ namespace quorvel {
 class NullCaptureBackend final : public CaptureBackend {
 public:
     std::optional<ShareableContent> shareableContent() override { return std::nullopt; }
-    std::optional<QImage> screenshot(const ShareableDisplay&, const std::vector<int64_t>&,
-                                     const ScreenshotConfiguration&) override {
-        return std::nullopt;
-    }
+    std::optional<QImage> screenshot(const ShareableDisplay&, const ScreenshotRequest&) override { return std::nullopt; }
     std::vector<ScreenDescription> screens() override { return {}; }
 };
 

@@ -89,12 +89,6 @@ TEST_F(AppDelegateTest, TheOperandsOfOpenCaptureAndDelayNeverReachDateShift) {
     }
 }
 
-TEST_F(AppDelegateTest, TranslocatedCopyGetsTheAlertInPlaceOfTheWarmUp) {
-    env.settingsFile.setValue(didOfferFinderMenuKey, true);
-    env.executable = "/private/var/folders/x/AppTranslocation/ABC/d/quorvel";
-    EXPECT_EQ(launchAndSettle().second, Log{"translocationAlert"});
-}
-
 TEST_F(AppDelegateTest, FinderOfferIsMadeOnceAndNeverWhileTheExtensionIsOn) {
     // Extension on: nothing shown, nothing written, so switching it off later still offers.
     env.extensionEnabled = true;

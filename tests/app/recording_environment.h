@@ -30,7 +30,6 @@ public:
     bool windowPickOffered = false;
     bool gnomeAdded = false;
     bool chooseAddShortcuts = false;
-    QString executable = "/usr/bin/quorvel";
     std::set<std::string> existing;
     std::map<std::string, std::vector<std::string>> selections;
     std::optional<QString> chosenImage;
@@ -58,7 +57,6 @@ public:
         capture();
     }
     void warmUpCapture() override { log.push_back("warmUp"); }
-    void presentTranslocationAlert() override { log.push_back("translocationAlert"); }
     void importPaths(const std::vector<std::string>& paths) override {
         std::string line = "importPaths";
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -103,7 +101,6 @@ public:
         return true;
     }
     void showShortcutLines() override { log.push_back("shortcutLines"); }
-    QString executablePath() override { return executable; }
     bool pathExists(const std::string& path) override { return existing.contains(path); }
     QSettings& settings() override { return settingsFile; }
     void quit() override { log.push_back("quit"); }

@@ -115,7 +115,7 @@ TEST_F(CaptureControllerTest, OneRegionCaptureAtATime) {
     controller.startRegionCapture();
     settle();
     // Two displays captured once: the second and third requests were dropped.
-    EXPECT_EQ(backend->configurations.size(), 2u);
+    EXPECT_EQ(backend->requests.size(), 2u);
     EXPECT_TRUE(controller.isBusy());
 
     controller.currentOverlay()->keyView()->keyDown(OverlayView::spaceKeyCode);
@@ -225,7 +225,7 @@ TEST_F(CaptureControllerTest, WhereWindowsAreHiddenTheDesktopsOwnPickIsAskedAndO
         controller.destCancel();
     }
     EXPECT_EQ(backend->picks, 2);
-    EXPECT_EQ(backend->configurations.size(), 0u);
+    EXPECT_EQ(backend->requests.size(), 0u);
 
     // The user closed the desktop's dialog: nothing to tell. No portal at all: the alert.
     menus.clear();

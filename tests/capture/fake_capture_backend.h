@@ -27,10 +27,8 @@ public:
     std::vector<Display> displays;
     bool refuses = false;
     CaptureRefusal refusal = CaptureRefusal::noScreenAccess;
-    std::vector<int64_t> applications;
 
-    std::vector<ScreenshotConfiguration> configurations;
-    std::vector<std::vector<int64_t>> exclusions;
+    std::vector<ScreenshotRequest> requests;
 
     // Other programs' windows, when the backend can see them; else the desktop's own pick, if offered.
     bool windowsSeen = false;
@@ -63,17 +61,14 @@ public:
         for (const Display& display : displays) {
             content.displays.push_back({display.number, display.frame.width, display.frame.height});
         }
-        content.applicationProcessIDs = applications;
         return content;
     }
 
-    std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excluded,
-                                     const ScreenshotConfiguration& configuration) override {
-        configurations.push_back(configuration);
-        exclusions.push_back(excluded);
+    std::optional<QImage> screenshot(const ShareableDisplay& display, const ScreenshotRequest& request) override {
+        requests.push_back(request);
         for (const Display& candidate : displays) {
             if (candidate.number == display.displayID && !candidate.screenshotFails) {
-                QImage image(configuration.width, configuration.height, QImage::Format_RGB32);
+                QImage image(request.width, request.height, QImage::Format_RGB32);
                 image.fill(candidate.colour);
                 return image;
             }

@@ -4,8 +4,6 @@
 #include "fake_capture_backend.h"
 #include "platform/x11/x11_capture_backend.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,21 +38,11 @@ TEST_F(ScreenCapturerTest, CapturesEveryDisplayAtPointsTimesScaleTruncated) {
     EXPECT_EQ(shots[0].scale, 1.5);
     EXPECT_EQ(shots[1].displayID, 3u);
     EXPECT_EQ(shots[1].image.size(), QSize(1280, 960));
-    for (const ScreenshotConfiguration& configuration : backend->configurations) {
-        EXPECT_FALSE(configuration.showsCursor);
-        EXPECT_FALSE(configuration.scalesToFit);
+    // Our own windows (a toast, say) are hidden for every grab.
+    ASSERT_EQ(backend->requests.size(), 2u);
+    for (const ScreenshotRequest& request : backend->requests) {
+        EXPECT_TRUE(request.hidesOwnWindows);
     }
-}
-
-TEST_F(ScreenCapturerTest, LeavesOutOnlyOurOwnWindowsWhenTheContentListsUs) {
-    backend->displays = {{1, {0, 0, 100, 100}, 1, Qt::red}};
-    backend->applications = {1, QCoreApplication::applicationPid(), 99};
-    shotsOf(ScreenCapturer::captureAllDisplays());
-    backend->applications = {1, 99};
-    shotsOf(ScreenCapturer::captureAllDisplays());
-    ASSERT_EQ(backend->exclusions.size(), 2u);
-    EXPECT_EQ(backend->exclusions[0], std::vector<int64_t>{QCoreApplication::applicationPid()});
-    EXPECT_TRUE(backend->exclusions[1].empty());
 }
 
 TEST_F(ScreenCapturerTest, Failures) {
@@ -106,7 +94,7 @@ TEST_F(ScreenCapturerTest, CaptureDisplayPicksTheFrameUnderThePointOrTheFirst) {
     EXPECT_EQ(pick({999, 5}), 1u);
     EXPECT_EQ(pick({5000, 5000}), 1u);
     // Every display was captured each time.
-    EXPECT_EQ(backend->configurations.size(), 6u);
+    EXPECT_EQ(backend->requests.size(), 6u);
 }
 
 TEST_F(ScreenCapturerTest, WithoutAnX11ConnectionTheRequestIsRefused) {
@@ -143,18 +131,6 @@ TEST_F(ScreenCapturerTest, PermissionAlertTextsAndButtons) {
         EXPECT_TRUE(shown[0].informative.contains(advice)) << shown[0].informative.toStdString();
         EXPECT_FALSE(shown[0].informative.contains("X11"));
     }
-
-    ScreenCapturer::presentTranslocationAlert();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].message, "Move Quorvel to Applications");
-    EXPECT_TRUE(shown[1].informative.contains(" copy \u2014 enabling it"));
-    EXPECT_EQ(shown[1].buttons, QStringList({"Quit Quorvel", "Continue Anyway"}));
-}
-
-TEST_F(ScreenCapturerTest, TranslocationIsReadFromTheExecutablePath) {
-    EXPECT_TRUE(ScreenCapturer::isTranslocated("/private/var/folders/x/AppTranslocation/ABC/d/Quorvel.app/quorvel"));
-    EXPECT_FALSE(ScreenCapturer::isTranslocated("/usr/bin/quorvel"));
-    EXPECT_FALSE(ScreenCapturer::isTranslocated("/opt/AppTranslocation-tools/quorvel"));
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ const FinderMenuItem changeDate{"Change Date…", FinderCommand::changeDate, "x-
 const FinderMenuItem takeScreenshot{"Take Screenshot", FinderCommand::takeScreenshot, "camera-photo"};
 
 struct MenuCase {
-    int kind;
-    std::optional<FinderMenu> expected;
+    FinderMenuKind kind;
+    FinderMenu expected;
 
-    friend void PrintTo(const MenuCase& c, std::ostream* out) { *out << "kind " << c.kind; }
+    friend void PrintTo(const MenuCase& c, std::ostream* out) { *out << "kind " << static_cast<int>(c.kind); }
 };
 
 class FinderMenuTest : public testing::TestWithParam<MenuCase> {};
@@ -21,22 +21,17 @@ class FinderMenuTest : public testing::TestWithParam<MenuCase> {};
 TEST_P(FinderMenuTest, OffersTheCommandsOfTheKind) { EXPECT_EQ(QuorvelFinderSync::menu(GetParam().kind), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Table, FinderMenuTest,
-                         testing::Values(MenuCase{0, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
-                                         MenuCase{1, FinderMenu{"Quorvel", {takeScreenshot}}},
-                                         MenuCase{2, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
-                                         MenuCase{3, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
-                                         MenuCase{4, std::nullopt}, MenuCase{-1, std::nullopt}));
+                         testing::Values(MenuCase{FinderMenuKind::items, FinderMenu{"Quorvel", {changeDate, takeScreenshot}}},
+                                         MenuCase{FinderMenuKind::container, FinderMenu{"Quorvel", {takeScreenshot}}}));
 
 class RecordingController : public FinderSyncController {
 public:
     std::vector<std::string> selected;
-    std::optional<std::string> targeted;
     std::vector<std::string> opened;
     std::vector<std::vector<std::string>> stored;
     int beeps = 0;
 
     std::vector<std::string> selectedItemPaths() const override { return selected; }
-    std::optional<std::string> targetedFolderPath() const override { return targeted; }
     void openUrl(const std::string& url) override { opened.push_back(url); }
     std::optional<std::string> storeSelection(const std::vector<std::string>& paths) override {
         stored.push_back(paths);
@@ -49,7 +44,6 @@ struct CommandCase {
     const char* title;
     FinderCommand command;
     std::vector<std::string> selected;
-    std::optional<std::string> targeted;
     std::vector<std::string> expectedUrls;
 
     friend void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.title; }
@@ -60,7 +54,6 @@ class FinderCommandTest : public testing::TestWithParam<CommandCase> {};
 TEST_P(FinderCommandTest, OpensOneUrlOrNothing) {
     RecordingController controller;
     controller.selected = GetParam().selected;
-    controller.targeted = GetParam().targeted;
     QuorvelFinderSync extension(controller);
     if (GetParam().command == FinderCommand::changeDate) {
         extension.changeDate();
@@ -74,12 +67,10 @@ TEST_P(FinderCommandTest, OpensOneUrlOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FinderCommandTest,
     testing::Values(
-        CommandCase{"three_selected_in_order", FinderCommand::changeDate, {"/b", "/a", "/c"}, "/ignored",
+        CommandCase{"three_selected_in_order", FinderCommand::changeDate, {"/b", "/a", "/c"},
                     {"quorvel://change-date?path=%2Fb&path=%2Fa&path=%2Fc"}},
-        CommandCase{"targeted_folder_without_selection", FinderCommand::changeDate, {}, "/home/ann/Photos",
-                    {"quorvel://change-date?path=%2Fhome%2Fann%2FPhotos"}},
-        CommandCase{"neither_does_nothing", FinderCommand::changeDate, {}, std::nullopt, {}},
-        CommandCase{"screenshot_ignores_selection", FinderCommand::takeScreenshot, {"/a"}, "/b", {"quorvel://take-screenshot"}}),
+        CommandCase{"nothing_selected_does_nothing", FinderCommand::changeDate, {}, {}},
+        CommandCase{"screenshot_ignores_selection", FinderCommand::takeScreenshot, {"/a"}, {"quorvel://take-screenshot"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.title); });
 
 TEST(FinderOpenHost, ASelectionTooLongForAUrlIsStoredAndTheUrlNamesItsFile) {

@@ -138,7 +138,7 @@ TEST_F(PortalCaptureBackendTest, ThePictureIsCutAtItsOwnScaleAndItsFileDeletedOn
         ASSERT_TRUE(content) << c.folder.toStdString();
         EXPECT_EQ(portal.lastOptions.value(QStringLiteral("interactive")), QVariant(false));
         ASSERT_EQ(content->displays.size(), QGuiApplication::screens().size());
-        const auto image = backend.screenshot(content->displays[0], {}, {});
+        const auto image = backend.screenshot(content->displays[0], {});
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), twice);
         EXPECT_EQ(backend.screens()[0].scale, 2.0);

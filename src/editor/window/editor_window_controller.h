@@ -79,6 +79,7 @@ public:
     // A tag from 0 to 5 picks that tool; any other tag is ignored.
     void selectTool(int tag);
     void copyImage();
+    // "Save to Desktop": a PNG on the Desktop, never overwriting; saveDocumentAs asks where.
     void saveDocument();
     void saveDocumentAs();
     void clearAnnotations();

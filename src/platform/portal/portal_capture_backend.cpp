@@ -5,7 +5,6 @@
 #include "platform/screen_numbers.h"
 
 #include <QColorSpace>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +80,6 @@ std::optional<ShareableContent> PortalCaptureBackend::shareableContent() {
     for (const ScreenDescription& screen : described) {
         content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
     }
-    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
     return content;
 }
 
@@ -135,8 +133,7 @@ void PortalCaptureBackend::pickWindow(std::function<void(PickedWindow)> done) {
         });
 }
 
-std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const std::vector<int64_t>&,
-                                                       const ScreenshotConfiguration&) {
+std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const ScreenshotRequest&) {
     if (layout.isNull()) {
         return std::nullopt;
     }

@@ -29,8 +29,9 @@ public:
                                   bool desktopPicksWindows = false);
 
     std::optional<ShareableContent> shareableContent() override;
-    std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excludedApplications,
-                                     const ScreenshotConfiguration& configuration) override;
+    // The display's part of the picture shareableContent() took, our windows hidden whatever the request
+    // says: the portal hands over one picture of the whole desktop at its own size.
+    std::optional<QImage> screenshot(const ShareableDisplay& display, const ScreenshotRequest& request) override;
     // The screens, each with the picture's pixels per point once there is one.
     std::vector<ScreenDescription> screens() override;
     void releaseSpareMemory() override;

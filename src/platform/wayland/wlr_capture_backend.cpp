@@ -5,7 +5,6 @@
 #include "platform/wayland/screencopy_frame.h"
 #include "platform/wayland/wayland_outputs.h"
 
-#include <QCoreApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -52,13 +51,10 @@ std::optional<ShareableContent> WlrCaptureBackend::shareableContent() {
             content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
         }
     }
-    content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
     return content;
 }
 
-std::optional<QImage> WlrCaptureBackend::screenshot(const ShareableDisplay& display,
-                                                    const std::vector<int64_t>& excludedApplications,
-                                                    const ScreenshotConfiguration&) {
+std::optional<QImage> WlrCaptureBackend::screenshot(const ShareableDisplay& display, const ScreenshotRequest& request) {
     const auto screens = ScreenNumbers::describeScreens();
     const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
     const WaylandOutputs::Output* output = screen != screens.end() ? outputOf(*connection, *screen) : nullptr;
@@ -66,7 +62,7 @@ std::optional<QImage> WlrCaptureBackend::screenshot(const ShareableDisplay& disp
         return std::nullopt;
     }
     std::optional<OwnWindowsHidden> hidden;
-    if (std::ranges::find(excludedApplications, QCoreApplication::applicationPid()) != excludedApplications.end()) {
+    if (request.hidesOwnWindows) {
         hidden.emplace();
     }
     // The compositor sends the output as it shows it, at its device pixels; the pointer is left out.

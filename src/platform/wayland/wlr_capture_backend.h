@@ -19,8 +19,7 @@ public:
     ~WlrCaptureBackend() override;
 
     std::optional<ShareableContent> shareableContent() override;
-    std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excludedApplications,
-                                     const ScreenshotConfiguration& configuration) override;
+    std::optional<QImage> screenshot(const ShareableDisplay& display, const ScreenshotRequest& request) override;
     std::vector<ScreenDescription> screens() override;
     void releaseSpareMemory() override;
 

@@ -63,13 +63,10 @@ public:
         for (const ScreenDescription& screen : ScreenNumbers::describeScreens()) {
             content.displays.push_back({screen.number, screen.frame.width, screen.frame.height});
         }
-        // X11 tells nothing about other processes' windows; only ours can be left out.
-        content.applicationProcessIDs.push_back(QCoreApplication::applicationPid());
         return content;
     }
 
-    std::optional<QImage> screenshot(const ShareableDisplay& display, const std::vector<int64_t>& excludedApplications,
-                                     const ScreenshotConfiguration& configuration) override {
+    std::optional<QImage> screenshot(const ShareableDisplay& display, const ScreenshotRequest& request) override {
         xcb_connection_t* connection = x11Connection();
         const auto screens = ScreenNumbers::describeScreens();
         const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
@@ -78,11 +75,9 @@ public:
         }
         // Qt keeps a screen's top-left corner at its device-pixel position on the root window and
         // divides only the size by the scale.
-        const QRect area(screen->screen->geometry().topLeft(), QSize(configuration.width, configuration.height));
-        const bool hideOwn = std::ranges::find(excludedApplications, QCoreApplication::applicationPid()) !=
-                             excludedApplications.end();
+        const QRect area(screen->screen->geometry().topLeft(), QSize(request.width, request.height));
         std::optional<OwnWindowsHidden> hidden;
-        if (hideOwn) {
+        if (request.hidesOwnWindows) {
             hidden.emplace();
         }
         // The core protocol's GetImage never includes the pointer, which is what a capture wants.
