@@ -1,5 +1,7 @@
 #include "temporary_files.h"
 
+#include "image_output/atomic_file.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -20,18 +22,6 @@ namespace {
 // "<path>: <reason>", the way command-line tools word it.
 PosixError errorAt(const std::string& path, int code) {
     return {code, path + ": " + std::strerror(code)};
-}
-
-bool writeAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 constexpr std::string_view stagingSuffix = ".tmp";

@@ -70,18 +70,6 @@ int createStagingFile(const std::string& folder, mode_t mode, std::string& name)
     return -1;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Gives the staged file its name. `keep`: never over a taken name; where the file system cannot
 // rename that way (NFS, some FUSE file systems), a hard link does the same.
 bool publish(const std::string& staging, const std::string& path, ExistingFile existing) {
@@ -102,6 +90,18 @@ void syncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 std::optional<FileWriteFailure> writeFileAtomically(const std::string& requested, std::string_view bytes,
                                                     ExistingFile existing) {
