@@ -96,20 +96,31 @@ overlays_gone() { [ "$(overlay_count)" = 0 ]; }
 clipboard_holds_new_png() {
   wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ] && ! cmp -s "$1" "$work/before.png"
 }
+# The destination menu is up once the selection, which the overlay shows as the picture itself, no
+# longer does so where the menu opens: a click that came before it would land on the overlay, and Qt
+# closes an open menu on a press outside it. (X, Y) is a point inside both the selection and the menu,
+# away from the selection's size label and the pointer. Headless sway may leave the menu's first frame
+# unshown until something on the output changes: the pointer, moved to (NX, NY), is that change.
+menu_shown() {
+  local x=$1 y=$2 px=$1 py=$2 mismatches
+  # On the right output a point covers two device pixels of the picture, from x 1920 on.
+  if [ "$x" -ge 1920 ]; then px=$(( 1920 + 2 * (x - 1920) )) py=$(( 2 * y )); fi
+  grim -g "$x,$y 16x8" "$work/shown.png" &&
+    read -r _ mismatches _ < <("$screen_tool" compare "$work/shown.png" "$px" "$py") && [ "$mismatches" -gt 0 ] &&
+    return
+  point move "$3" "$(( $4 + RANDOM % 2 ))"
+  false
+}
 # Chooses "Copy to Clipboard", the menu's first item, which opens 6 points inside the capture's top-left
-# corner at (X, Y); the click is made again until the clipboard holds a new PNG, for it may come before
-# the menu is up.
+# corner at (X, Y).
 copy_from_menu_to() {
   local file=$1 x=$(( $2 + 6 + 40 )) y=$(( $3 + 6 + 12 ))
   wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
-  copied() {
-    clipboard_holds_new_png "$file" && return
-    point move "$x" "$y"
-    point press
-    point release
-    false
-  }
-  wait_for "a new PNG on the clipboard" copied
+  wait_for "the destination menu" menu_shown $(( $2 + 100 )) $(( $3 + 60 )) "$x" "$y"
+  point move "$x" "$y"
+  point press
+  point release
+  wait_for "a new PNG on the clipboard" clipboard_holds_new_png "$file"
 }
 
 # Like expect_picture for a whole output, which shows the pointer at device pixel (X, Y) of the picture:
