@@ -5,7 +5,7 @@
 #include "app/image_openings.h"
 #include "app/incoming_urls.h"
 #include "app/launch_arguments.h"
-#include "app/responder_chain.h"
+#include "ui/responder_chain.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "app/background_image_load.h"
 #include "app/handover_frame.h"
 #include "app/launch_arguments.h"
-#include "app/menu_responder.h"
 #include "platform/hot_key_manager.h"
+#include "ui/menu_responder.h"
 
 #include <QObject>
 

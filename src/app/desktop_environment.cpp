@@ -1,11 +1,8 @@
 #include "app/desktop_environment.h"
 
-#include "app/application_windows.h"
-#include "app/main_menu_builder.h"
 #include "app/shortcut_lines_dialog.h"
 #include "capture/capture_countdown.h"
 #include "capture/controller/capture_controller.h"
-#include "capture/modal_alert.h"
 #include "capture/screen_capturer.h"
 #include "dateshift/window/date_shift_window_controller.h"
 #include "editor/window/editor_window_controller.h"
@@ -15,6 +12,9 @@
 #include "finder_extension/selection_file.h"
 #include "platform/capture_shortcuts.h"
 #include "platform/gnome/gnome_custom_shortcuts.h"
+#include "ui/application_windows.h"
+#include "ui/main_menu_builder.h"
+#include "ui/modal_alert.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,7 +26,12 @@
 
 namespace quorvel {
 
-void DesktopEnvironment::installMainMenu() { MainMenuBuilder::install(); }
+DesktopEnvironment::DesktopEnvironment() {
+    CaptureController::shared().setEditorOpener(
+        [](const QImage& image, double scale) { EditorWindowController::open(image, scale); });
+}
+
+void DesktopEnvironment::installMainMenu() { MainMenuBuilder::install(EditorWindowController::toolMenuItems()); }
 
 void DesktopEnvironment::showStatusItem(QSystemTrayIcon& item) { item.show(); }
 

@@ -10,6 +10,9 @@ namespace quorvel {
 // window, the editor, the file-manager integration and the desktop.
 class DesktopEnvironment : public AppEnvironment {
 public:
+    // Captures opened in the editor go to the editor window.
+    DesktopEnvironment();
+
     void installMainMenu() override;
     void showStatusItem(QSystemTrayIcon& item) override;
     void startRegionCapture() override;

@@ -1,9 +1,9 @@
 #include "capture/screen_capturer.h"
 
-#include "capture/modal_alert.h"
 #include "capture/selection_geometry.h"
 #include "platform/capture_backend.h"
 #include "platform/platform_loader.h"
+#include "ui/modal_alert.h"
 
 
 #include <algorithm>

@@ -2,22 +2,11 @@
 
 namespace quorvel {
 
-std::optional<ToolKind> toolKindFromRaw(int raw) {
-    if (raw < 0 || raw >= static_cast<int>(allToolKinds.size())) {
-        return std::nullopt;
-    }
-    return static_cast<ToolKind>(raw);
-}
-
 std::optional<Annotation::Kind> Annotation::kindFromRaw(int raw) {
     if (raw < 0 || raw > static_cast<int>(Kind::stepNumber)) {
         return std::nullopt;
     }
     return static_cast<Kind>(raw);
-}
-
-std::optional<Annotation::Kind> kindForTool(ToolKind tool) {
-    return Annotation::kindFromRaw(static_cast<int>(tool) - 1);
 }
 
 bool Annotation::isRectLike() const { return kind != Kind::line && kind != Kind::arrow; }

@@ -3,32 +3,11 @@
 #include "editor/color.h"
 #include "geometry/geometry.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quorvel {
-
-// The editor's tools, in toolbar order.
-enum class ToolKind : int {
-    select = 0,
-    rectangle = 1,
-    ellipse = 2,
-    line = 3,
-    arrow = 4,
-    text = 5,
-    pixelate = 6,
-    blur = 7,
-    highlighter = 8,
-    stepNumber = 9
-};
-
-inline constexpr std::array<ToolKind, 10> allToolKinds{
-    ToolKind::select, ToolKind::rectangle, ToolKind::ellipse, ToolKind::line,        ToolKind::arrow,
-    ToolKind::text,   ToolKind::pixelate,  ToolKind::blur,    ToolKind::highlighter, ToolKind::stepNumber};
-
-std::optional<ToolKind> toolKindFromRaw(int raw);
 
 // One mark drawn over the image. Points are in image pixels (top-left origin, y down); line width and
 // font size are in points and are multiplied by the canvas's scale when drawn. The canvas holds
@@ -74,9 +53,6 @@ struct Annotation {
     // The box after handle `handle` (an index of handlePoints) is dragged to `to`; normalized, so it flips.
     static Rect resized(const Rect& rect, int handle, Point to);
 };
-
-// The kind a drawing tool creates; none for the select tool.
-std::optional<Annotation::Kind> kindForTool(ToolKind tool);
 
 // Where the parts of an arrow drawn with stroke width `width` (already scaled) lie.
 struct ArrowGeometry {

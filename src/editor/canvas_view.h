@@ -3,6 +3,7 @@
 #include "editor/annotation.h"
 #include "editor/canvas_screen_cache.h"
 #include "editor/redaction_patches.h"
+#include "editor/tool_table.h"
 #include "editor/undo_history.h"
 
 #include <QGraphicsObject>

@@ -1,6 +1,5 @@
 #include "selfcheck/ui_test_delegate.h"
 
-#include "app/main_menu_builder.h"
 #include "capture/overlay_view.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
@@ -8,6 +7,7 @@
 #include "platform/app_activation.h"
 #include "platform/screen_numbers.h"
 #include "selfcheck/sample_image.h"
+#include "ui/main_menu_builder.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -38,7 +38,7 @@ UITestDelegate::UITestDelegate(QString outputDirectory, std::ostream& out)
 void UITestDelegate::applicationDidFinishLaunching() {
     // Like the menu-bar application, the mode starts without a taskbar presence.
     AppActivation::setPolicy(ActivationPolicy::accessory);
-    MainMenuBuilder::install();
+    MainMenuBuilder::install(EditorWindowController::toolMenuItems());
     QDir().mkpath(outputDirectory);
     renderEditor();
     renderOverlay();

@@ -1,15 +1,13 @@
 #include "capture/controller/capture_controller.h"
 
 #include "capture/controller/destination_menu.h"
-#include "capture/hud.h"
-#include "capture/modal_alert.h"
 #include "capture/overlay_view.h"
-#include "capture/save_panel.h"
-#include "editor/canvas_view.h"
-#include "editor/window/editor_window_controller.h"
 #include "fake_capture_backend.h"
-#include "toast_text.h"
 #include "platform/global_coordinates.h"
+#include "toast_text.h"
+#include "ui/hud.h"
+#include "ui/modal_alert.h"
+#include "ui/save_panel.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -366,14 +364,14 @@ TEST_F(CaptureControllerTest, OpenInEditorHandsOverPixelsAndScale) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::cyan);
     choice = DestinationMenu::Item::editor;
-    const std::size_t before = EditorWindowController::openEditors().size();
+    std::vector<std::pair<QImage, double>> opened;
+    controller.setEditorOpener([&opened](const QImage& pixels, double scale) { opened.emplace_back(pixels, scale); });
     controller.presentDestinationMenu({image, 2, {0, 0, 20, 15}});
-    ASSERT_EQ(EditorWindowController::openEditors().size(), before + 1);
-    EditorWindowController* editor = EditorWindowController::openEditors().back();
-    EXPECT_EQ(editor->canvas()->baseImage().size(), QSize(40, 30));
-    EXPECT_EQ(editor->canvas()->contentScale(), 2);
-    EXPECT_FALSE(editor->suggestedName());
-    editor->close();
+    controller.setEditorOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().first, image);
+    EXPECT_EQ(opened.front().second, 2);
+    EXPECT_FALSE(controller.pendingResult());
 }
 
 }  // namespace

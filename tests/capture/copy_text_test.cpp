@@ -1,8 +1,8 @@
 #include "capture/controller/capture_controller.h"
 #include "capture/controller/destination_menu.h"
 #include "capture/controller/text_copy.h"
-#include "capture/hud.h"
 #include "toast_text.h"
+#include "ui/hud.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "capture/controller/destination_menu.h"
 
-#include "editor/window/symbol_icon.h"
+#include "ui/symbol_icon.h"
 
 #include <QIcon>
 

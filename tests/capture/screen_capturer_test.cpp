@@ -1,8 +1,8 @@
 #include "capture/screen_capturer.h"
 
-#include "capture/modal_alert.h"
 #include "fake_capture_backend.h"
 #include "platform/x11/x11_capture_backend.h"
+#include "ui/modal_alert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/hud.h"
+#include "ui/hud.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -16,19 +16,6 @@ void expectNear(Point actual, Point expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
 }
 
-TEST(AnnotationTest, RawValuesAndToolKinds) {
-    EXPECT_EQ(toolKindFromRaw(0), ToolKind::select);
-    EXPECT_EQ(toolKindFromRaw(5), ToolKind::text);
-    EXPECT_EQ(toolKindFromRaw(10), std::nullopt);
-    EXPECT_EQ(toolKindFromRaw(-1), std::nullopt);
-    EXPECT_EQ(Annotation::kindFromRaw(4), Kind::text);
-    EXPECT_EQ(Annotation::kindFromRaw(9), std::nullopt);
-    EXPECT_EQ(kindForTool(ToolKind::select), std::nullopt);
-    EXPECT_EQ(kindForTool(ToolKind::rectangle), Kind::rectangle);
-    EXPECT_EQ(kindForTool(ToolKind::arrow), Kind::arrow);
-    EXPECT_EQ(kindForTool(ToolKind::text), Kind::text);
-}
-
 TEST(AnnotationTest, BoundsGrowTheNormalizedBox) {
     struct Case {
         Point p1, p2;

@@ -52,16 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Tools, BoxToolTest,
                                            BoxToolCase{"Highlighter", ToolKind::highlighter, Kind::highlighter}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ToolKinds, NewToolsFollowTheSixAndCreateTheirKinds) {
-    EXPECT_EQ(toolKindFromRaw(6), ToolKind::pixelate);
-    EXPECT_EQ(toolKindFromRaw(9), ToolKind::stepNumber);
-    EXPECT_EQ(toolKindFromRaw(10), std::nullopt);
-    EXPECT_EQ(Annotation::kindFromRaw(8), Kind::stepNumber);
-    EXPECT_EQ(Annotation::kindFromRaw(9), std::nullopt);
-    EXPECT_EQ(kindForTool(ToolKind::blur), Kind::blur);
-    EXPECT_EQ(kindForTool(ToolKind::stepNumber), Kind::stepNumber);
-}
-
 // Multiplied at 40 %: white takes 40 % of the way to the colour, black stays black.
 TEST(Highlighter, TintsLightPixelsAndKeepsDarkTextDark) {
     QImage picture = filledImage(100, 60, Qt::white);

@@ -1,16 +1,15 @@
 #include "capture/controller/capture_controller.h"
 
 #include "capture/controller/destination_menu.h"
-#include "capture/hud.h"
 #include "capture/overlay_window_pool.h"
-#include "capture/save_failure_alert.h"
-#include "capture/save_panel.h"
 #include "capture/screen_capturer.h"
 #include "capture/selection_geometry.h"
 #include "capture/selection_overlay.h"
-#include "editor/window/editor_window_controller.h"
 #include "image_output/image_output.h"
 #include "platform/global_coordinates.h"
+#include "ui/hud.h"
+#include "ui/save_failure_alert.h"
+#include "ui/save_panel.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,6 +52,8 @@ CaptureController& CaptureController::shared() {
 }
 
 void CaptureController::setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
+
+void CaptureController::setEditorOpener(EditorOpener opener) { editorOpener = std::move(opener); }
 
 void CaptureController::startCapture(void (CaptureController::*run)()) {
     if (busy) {
@@ -238,8 +239,8 @@ void CaptureController::destSaveAs() {
 }
 
 void CaptureController::destEditor() {
-    if (const auto result = takePending()) {
-        EditorWindowController::open(result->image, result->scale);
+    if (const auto result = takePending(); result && editorOpener) {
+        editorOpener(result->image, result->scale);
     }
 }
 

@@ -65,6 +65,11 @@ public:
     using MenuPresenter = std::function<QAction*(QMenu& menu, QPoint location)>;
     void setMenuPresenter(MenuPresenter presenter);
 
+    // "Open in Editor" hands the capture's pixels and scale (pixels per point) to the editor the
+    // application names here; until then the item does nothing.
+    using EditorOpener = std::function<void(const QImage& image, double scale)>;
+    void setEditorOpener(EditorOpener opener);
+
 private:
     CaptureController();
 
@@ -90,6 +95,7 @@ private:
     bool busy = false;
     std::optional<CaptureResult> pending;
     MenuPresenter menuPresenter;
+    EditorOpener editorOpener;
     TextCopy textCopy;
 };
 

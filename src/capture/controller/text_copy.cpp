@@ -1,6 +1,6 @@
 #include "capture/controller/text_copy.h"
 
-#include "capture/hud.h"
+#include "ui/hud.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

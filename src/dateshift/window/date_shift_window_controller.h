@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/menu_responder.h"
 #include "dateshift/date_change_journal.h"
 #include "dateshift/date_shift_engine.h"
 #include "dateshift/date_shift_offset.h"
@@ -8,6 +7,7 @@
 #include "dateshift/window/date_shift_dialogs.h"
 #include "dateshift/window/date_shift_rows.h"
 #include "dateshift/window/long_work.h"
+#include "ui/menu_responder.h"
 
 #include <QObject>
 

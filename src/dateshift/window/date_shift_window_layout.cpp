@@ -1,5 +1,4 @@
 // How the Date Shift window is put together: its controls, their starting states and layout.
-#include "app/main_menu_builder.h"
 #include "dateshift/window/date_shift_drop_view.h"
 #include "dateshift/window/date_shift_sort_proxy.h"
 #include "dateshift/window/date_shift_table_model.h"
@@ -8,6 +7,7 @@
 #include "dateshift/window/date_shift_window_controller.h"
 #include "dateshift/window/embedded_match_texts.h"
 #include "dateshift/window/offset_field.h"
+#include "ui/main_menu_builder.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "capture/hud.h"
-#include "capture/save_failure_alert.h"
-#include "capture/save_panel.h"
-#include "image_output/image_output.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
+#include "image_output/image_output.h"
 #include "platform/global_coordinates.h"
+#include "ui/hud.h"
+#include "ui/save_failure_alert.h"
+#include "ui/save_panel.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,13 +1,12 @@
 #include "editor/window/editor_window_controller.h"
 
-#include "app/main_menu_builder.h"
-#include "capture/modal_alert.h"
 #include "editor/canvas_scroll_view.h"
 #include "editor/canvas_view.h"
 #include "editor/qt_conversions.h"
 #include "editor/window/color_well.h"
 #include "editor/window/editor_window_size.h"
 #include "platform/app_activation.h"
+#include "ui/modal_alert.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -60,6 +59,15 @@ EditorWindowController* EditorWindowController::open(const QImage& image, double
 }
 
 const std::vector<EditorWindowController*>& EditorWindowController::openEditors() { return editors(); }
+
+std::vector<MainMenuBuilder::ToolMenuItem> EditorWindowController::toolMenuItems() {
+    std::vector<MainMenuBuilder::ToolMenuItem> items;
+    for (const ToolTraits& entry : toolTable) {
+        items.push_back({QString::fromUtf8(entry.name), QKeySequence::fromString(QString::fromLatin1(entry.menuShortcut), QKeySequence::PortableText),
+                         static_cast<int>(entry.tool)});
+    }
+    return items;
+}
 
 bool EditorWindowController::closeAll() {
     const std::vector<EditorWindowController*> open = editors();
@@ -220,14 +228,12 @@ bool EditorWindowController::hasUnsavedChanges() const {
 void EditorWindowController::updateControls() {
     const AnnotationPtr& selected = canvasItem->selected();
     const ToolKind tool = canvasItem->tool();
-    const bool sizedByFont = tool == ToolKind::text || tool == ToolKind::stepNumber;
     const auto selectedKind = selected ? std::optional(selected->kind) : std::nullopt;
     deleteBar->setEnabled(selected != nullptr);
     undoBar->setEnabled(!canvasItem->history().undoStack().empty());
-    fontMenu->setEnabled(sizedByFont || selectedKind == Annotation::Kind::text ||
+    fontMenu->setEnabled(traitsOf(tool).sizedByFont || selectedKind == Annotation::Kind::text ||
                          selectedKind == Annotation::Kind::stepNumber);
-    // Only the outlined shapes have a line width.
-    widthMenu->setEnabled(tool != ToolKind::text && tool < ToolKind::pixelate);
+    widthMenu->setEnabled(traitsOf(tool).offersLineWidth);
 }
 
 void EditorWindowController::toolChanged() {
@@ -262,14 +268,17 @@ void EditorWindowController::fontSizeChanged() {
 void EditorWindowController::undoAction() { canvasItem->undo(); }
 void EditorWindowController::deleteAction() { canvasItem->deleteSelection(); }
 
-// Keys arrive here after the canvas has passed them on: the digits 1 to 9, then 0, pick the tools in
-// toolbar order, unless a text is being typed or Ctrl (the menu's tool items) is held.
+// Keys arrive here after the canvas has passed them on: a tool's digit picks it, unless a text is
+// being typed or Ctrl (the menu's tool items) is held.
 void EditorWindowController::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
     const bool typing = canvasItem->textView() != nullptr;
-    if (!typing && key >= Qt::Key_0 && key <= Qt::Key_9 && !event->modifiers().testFlag(Qt::ControlModifier)) {
-        selectTool(key == Qt::Key_0 ? 9 : key - Qt::Key_1);
-        return;
+    if (!typing && !event->modifiers().testFlag(Qt::ControlModifier)) {
+        for (const ToolTraits& entry : toolTable) {
+            if (event->key() == entry.digit) {
+                selectTool(static_cast<int>(entry.tool));
+                return;
+            }
+        }
     }
     QMainWindow::keyPressEvent(event);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/menu_responder.h"
 #include "editor/annotation.h"
 #include "editor/color.h"
-#include "geometry/geometry.h"
 #include "editor/undo_history.h"
+#include "geometry/geometry.h"
+#include "ui/main_menu_builder.h"
+#include "ui/menu_responder.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -48,6 +49,9 @@ public:
     static EditorWindowController* open(const QImage& image, double scale,
                                         std::optional<QString> suggestedName = std::nullopt,
                                         std::optional<QString> fileName = std::nullopt);
+
+    // The editor's tools as the main menu's "Tools" lists them.
+    static std::vector<MainMenuBuilder::ToolMenuItem> toolMenuItems();
 
     // The open editors, oldest first.
     static const std::vector<EditorWindowController*>& openEditors();

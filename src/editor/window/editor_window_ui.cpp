@@ -4,8 +4,7 @@
 #include "editor/window/color_well.h"
 #include "editor/window/editor_window_controller.h"
 #include "editor/window/editor_window_size.h"
-#include "editor/window/symbol_icon.h"
-#include "editor/window/tool_descriptions.h"
+#include "ui/symbol_icon.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,22 +19,6 @@
 
 namespace quorvel {
 namespace {
-
-struct ToolSymbol {
-    ToolKind tool;
-    const char* symbol;
-};
-
-constexpr std::array<ToolSymbol, 10> toolSymbols{{{ToolKind::select, "tool-select"},
-                                                   {ToolKind::rectangle, "tool-rectangle"},
-                                                   {ToolKind::ellipse, "tool-ellipse"},
-                                                   {ToolKind::line, "tool-line"},
-                                                   {ToolKind::arrow, "tool-arrow"},
-                                                   {ToolKind::text, "tool-text"},
-                                                   {ToolKind::pixelate, "tool-pixelate"},
-                                                   {ToolKind::blur, "tool-blur"},
-                                                   {ToolKind::highlighter, "tool-highlighter"},
-                                                   {ToolKind::stepNumber, "tool-step-number"}}};
 
 QFrame* separator() {
     auto* line = new QFrame;
@@ -61,18 +44,16 @@ QWidget* EditorWindowController::buildToolPicker() {
     layout->setSpacing(0);
     tools = new QButtonGroup(this);
     tools->setExclusive(true);
-    for (const ToolSymbol& entry : toolSymbols) {
-        const int raw = static_cast<int>(entry.tool);
-        const QString description = QString::fromUtf8(toolDescription(entry.tool));
+    for (const ToolTraits& entry : toolTable) {
+        const QString description = QString::fromUtf8(entry.name);
         auto* segment = new QToolButton;
         segment->setCheckable(true);
         segment->setAutoRaise(true);
         segment->setFocusPolicy(Qt::NoFocus);
         segment->setIcon(symbolIcon(QString::fromUtf8(entry.symbol), QSize(12, 12)));
         segment->setAccessibleName(description);
-        // The digit key that picks it: 1 to 9, then 0 for the tenth.
-        segment->setToolTip(QStringLiteral("%1  (%2)").arg(description).arg((raw + 1) % 10));
-        tools->addButton(segment, raw);
+        segment->setToolTip(QStringLiteral("%1  (%2)").arg(description, QChar::fromLatin1(entry.digit)));
+        tools->addButton(segment, static_cast<int>(entry.tool));
         layout->addWidget(segment);
     }
     tools->button(static_cast<int>(ToolKind::rectangle))->setChecked(true);

@@ -1,11 +1,11 @@
 // The status item in a real X server with a tray host: run inside scripts/run-in-x11-session --tray.
 #include "app/app_delegate.h"
-#include "app/main_menu_builder.h"
-#include "app/responder_chain.h"
-#include "../recording_environment.h"
 #include "support/menu_lookup.h"
 #include "support/skip_or_fail_on_ci.h"
 #include "support/x11_other_client.h"
+#include "ui/main_menu_builder.h"
+#include "ui/responder_chain.h"
+#include "../recording_environment.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

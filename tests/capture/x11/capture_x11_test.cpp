@@ -1,9 +1,9 @@
 #include "capture/controller/capture_controller.h"
-#include "capture/hud.h"
 #include "capture/screen_capturer.h"
 #include "platform/global_coordinates.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen_grab.h"
+#include "ui/hud.h"
 #include "../../support/skip_or_fail_on_ci.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "app/main_menu_builder.h"
 #include "dateshift/date_change_journal.h"
 #include "dateshift/undo_date_change.h"
 #include "dateshift/window/batched_apply.h"
-#include "../../support/menu_lookup.h"
+#include "ui/main_menu_builder.h"
 #include "window_fixture.h"
+#include "../../support/menu_lookup.h"
 
 #include <QPushButton>
 
@@ -21,7 +21,7 @@ constexpr std::int64_t day = 86400;
 class UndoDateChangeWindowTest : public DateShiftWindowTest {
 protected:
     UndoDateChangeWindowTest() {
-        MainMenuBuilder::install();
+        MainMenuBuilder::install({});
         makeController([this](DateShiftWindowServices& services) { services.journal = journal; });
     }
 

@@ -1,7 +1,7 @@
-#include "app/main_menu_builder.h"
-#include "app/responder_chain.h"
 #include "dateshift/window/date_shift_cell_delegate.h"
 #include "platform/app_activation.h"
+#include "ui/main_menu_builder.h"
+#include "ui/responder_chain.h"
 #include "window_fixture.h"
 #include "../../support/menu_lookup.h"
 
@@ -223,7 +223,7 @@ TEST_F(DateShiftWindowTest, ClosingReturnsToAccessoryOnlyWhenNoEditorIsOpen) {
 }
 
 TEST(DateShiftWindowMenu, ShowsTheMainMenuAndClosesThroughTheResponderChain) {
-    MainMenuBuilder::install();
+    MainMenuBuilder::install({});
     DateShiftWindowServices services;
     services.dialogs = std::make_unique<FakeDialogs>();
     DateShiftWindowController controller(std::move(services));

@@ -1,7 +1,7 @@
 #include "editor_window_fixture.h"
 
-#include "app/responder_chain.h"
 #include "editor/annotation_text_item.h"
+#include "ui/responder_chain.h"
 
 #include <QClipboard>
 #include <QMainWindow>

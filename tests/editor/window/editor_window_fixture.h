@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/main_menu_builder.h"
-#include "capture/hud.h"
-#include "capture/modal_alert.h"
 #include "editor/canvas_scroll_view.h"
 #include "editor/canvas_view.h"
 #include "editor/window/editor_window_controller.h"
 #include "platform/app_activation.h"
-#include "../canvas_fixture.h"
+#include "ui/hud.h"
+#include "ui/main_menu_builder.h"
+#include "ui/modal_alert.h"
 #include "../../support/menu_lookup.h"
+#include "../canvas_fixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -26,7 +26,7 @@ namespace quorvel::testing_support {
 // annotations is answered with Discard.
 class EditorWindowFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { MainMenuBuilder::install(); }
+    static void SetUpTestSuite() { MainMenuBuilder::install(EditorWindowController::toolMenuItems()); }
 
     void SetUp() override {
         HUD::setScheduler([](std::chrono::milliseconds, const std::function<void()>&) {});

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -149,6 +150,13 @@ TEST_F(EditorWindowTest, DigitsPickToolsUnlessATextIsBeingTyped) {
     QTest::keyClick(editor->scrollView(), Qt::Key_6);
     EXPECT_EQ(canvas->textView()->toPlainText(), "6");
     EXPECT_EQ(canvas->tool(), ToolKind::text);
+}
+
+// A symbol missing from the resources would draw as a blank button.
+TEST_F(EditorWindowTest, EveryToolsSymbolIsCompiledIn) {
+    for (const ToolTraits& row : toolTable) {
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(row.symbol)))) << row.symbol;
+    }
 }
 
 TEST_F(EditorWindowTest, ToolTagsOutsideTheToolsAreIgnored) {

@@ -1,6 +1,6 @@
-#include "capture/save_failure_alert.h"
+#include "ui/save_failure_alert.h"
 
-#include "capture/modal_alert.h"
+#include "ui/modal_alert.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "app/responder_chain.h"
+#include "ui/responder_chain.h"
 
-#include "app/standard_responders.h"
-#include "app/text_responders.h"
+#include "ui/standard_responders.h"
+#include "ui/text_responders.h"
 
 #include <QApplication>
 #include <QVariant>

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QString>
+
+#include <vector>
+
 class QMainWindow;
 
 namespace quorvel {
@@ -24,8 +29,17 @@ class MenuResponder;
 //     MainMenuBuilder::attach(myMainWindow, myController);
 namespace MainMenuBuilder {
 
-// Builds the menus anew in every attached window; windows attached later get them too.
-void install();
+// A tool of the window that draws, for the "Tools" menu: its title (the menu gives it a mnemonic), its
+// key, and the tag the selectTool command carries.
+struct ToolMenuItem {
+    QString title;
+    QKeySequence key;
+    int tag;
+};
+
+// Builds the menus anew in every attached window, with `tools` first in "Tools"; windows attached
+// later get them too.
+void install(std::vector<ToolMenuItem> tools);
 
 // Shows the main menu in `window`'s menu bar, now and after a later install(), and makes
 // `controller` its link in the responder chain. The controller must outlive the window.

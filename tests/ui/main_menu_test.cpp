@@ -1,7 +1,8 @@
-#include "app/application_windows.h"
-#include "app/main_menu_builder.h"
-#include "app/menu_responder.h"
-#include "app/responder_chain.h"
+#include "editor/window/editor_window_controller.h"
+#include "ui/application_windows.h"
+#include "ui/main_menu_builder.h"
+#include "ui/menu_responder.h"
+#include "ui/responder_chain.h"
 #include "../support/menu_lookup.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ const std::set<MenuAction> editorCommands = {
 class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MainMenuBuilder::install();
+        MainMenuBuilder::install(EditorWindowController::toolMenuItems());
         ResponderChain::setApplicationDelegate(&delegate);
     }
     void TearDown() override { ResponderChain::setApplicationDelegate(nullptr); }
@@ -89,7 +90,7 @@ TEST_F(MainMenuTest, AWindowsMenuBarHoldsTheCommandsEveryWindowHasAndThoseItsCon
     RecordingResponder editor(editorCommands);
     const auto editorWindow = openWindow(&editor);
     const auto plainWindow = openWindow(nullptr);
-    MainMenuBuilder::install();  // built anew, not added to
+    MainMenuBuilder::install(EditorWindowController::toolMenuItems());  // built anew, not added to
 
     EXPECT_EQ(menuTitles(*editorWindow), QStringList({"File", "Edit", "Tools", "View", "Help"}));
     EXPECT_EQ(itemTitles(menuTitled(*editorWindow, "File")),

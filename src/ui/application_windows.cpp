@@ -1,4 +1,4 @@
-#include "app/application_windows.h"
+#include "ui/application_windows.h"
 
 #include <QApplication>
 #include <QWidget>

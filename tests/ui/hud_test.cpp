@@ -1,4 +1,4 @@
-#include "capture/hud.h"
+#include "ui/hud.h"
 
 #include <QCursor>
 #include <QGuiApplication>

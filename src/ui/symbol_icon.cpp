@@ -1,4 +1,4 @@
-#include "editor/window/symbol_icon.h"
+#include "ui/symbol_icon.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "app/standard_responders.h"
+#include "ui/standard_responders.h"
 
-#include "app/application_windows.h"
+#include "ui/application_windows.h"
 
 #include <QApplication>
 #include <QMessageBox>

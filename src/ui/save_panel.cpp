@@ -1,6 +1,6 @@
-#include "capture/save_panel.h"
+#include "ui/save_panel.h"
 
-#include "capture/modal_alert.h"
+#include "ui/modal_alert.h"
 
 #include <QDir>
 #include <QFileDialog>

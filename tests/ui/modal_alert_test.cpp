@@ -1,4 +1,4 @@
-#include "capture/modal_alert.h"
+#include "ui/modal_alert.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/text_responders.h"
+#include "ui/text_responders.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

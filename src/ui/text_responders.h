@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/menu_responder.h"
+#include "ui/menu_responder.h"
 
 #include <memory>
 

@@ -1,7 +1,6 @@
-#include "app/main_menu_builder.h"
+#include "ui/main_menu_builder.h"
 
-#include "app/responder_chain.h"
-#include "editor/window/tool_descriptions.h"
+#include "ui/responder_chain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +11,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvel::MainMenuBuilder {
@@ -34,26 +34,12 @@ struct MenuLayout {
     std::vector<std::vector<Item>> groups;
 };
 
-// Ctrl and the digits 1 to 8 pick the first eight tools; 9 and 0 belong to the zoom, so the last two
-// tools take their initials.
-QKeySequence toolKey(ToolKind tool) {
-    switch (tool) {
-    case ToolKind::highlighter:
-        return ctrl | shift | Qt::Key_H;
-    case ToolKind::stepNumber:
-        return ctrl | shift | Qt::Key_N;
-    default:
-        return ctrl | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(tool));
-    }
-}
-
 // The mnemonic is the first letter of the title that no tool before it has taken.
-std::vector<Item> toolItems() {
+std::vector<Item> toolItems(const std::vector<ToolMenuItem>& tools) {
     std::vector<Item> items;
     QString taken;
-    for (const ToolKind tool : allToolKinds) {
-        const int tag = static_cast<int>(tool);
-        QString title = QString::fromUtf8(toolDescription(tool));
+    for (const ToolMenuItem& tool : tools) {
+        QString title = tool.title;
         for (qsizetype i = 0; i < title.size(); ++i) {
             if (title[i].isLetter() && !taken.contains(title[i].toLower())) {
                 taken += title[i].toLower();
@@ -61,13 +47,13 @@ std::vector<Item> toolItems() {
                 break;
             }
         }
-        items.push_back({title, MenuAction::selectTool, toolKey(tool), tag});
+        items.push_back({title, MenuAction::selectTool, tool.key, tool.tag});
     }
     return items;
 }
 
 // "Save As…" keeps Ctrl+S and "Save to Desktop" Ctrl+Shift+S, the editor's own layout.
-std::vector<MenuLayout> layout() {
+std::vector<MenuLayout> layout(const std::vector<ToolMenuItem>& tools) {
     return {
         {QStringLiteral("&File"),
          {{{QStringLiteral("&New Capture"), MenuAction::newCapture, ctrl | Qt::Key_N},
@@ -89,7 +75,7 @@ std::vector<MenuLayout> layout() {
           {{QStringLiteral("Copy &Image to Clipboard"), MenuAction::copyImage, ctrl | alt | Qt::Key_C},
            {QStringLiteral("&Delete All Annotations"), MenuAction::clearAnnotations}}}},
         {QStringLiteral("&Tools"),
-         {toolItems(), {{QStringLiteral("&Crop to Selection"), MenuAction::cropToSelection, ctrl | Qt::Key_K}}}},
+         {toolItems(tools), {{QStringLiteral("&Crop to Selection"), MenuAction::cropToSelection, ctrl | Qt::Key_K}}}},
         {QStringLiteral("&View"),
          {{{QStringLiteral("Zoom &In"), MenuAction::zoomIn, ctrl | Qt::Key_Plus},
            {QStringLiteral("Zoom &Out"), MenuAction::zoomOut, ctrl | Qt::Key_Minus},
@@ -129,6 +115,7 @@ struct Attached {
 
 struct MainMenu {
     bool installed = false;
+    std::vector<ToolMenuItem> tools;
     std::vector<Attached> windows;
 };
 
@@ -184,7 +171,7 @@ void buildMenus(const Attached& attached) {
         return everyWindowHas(item.action) ||
                (attached.controller != nullptr && attached.controller->respondsTo(item.action));
     };
-    for (const MenuLayout& menuLayout : layout()) {
+    for (const MenuLayout& menuLayout : layout(mainMenu().tools)) {
         auto* menu = new QMenu(menuLayout.title, bar);
         for (const std::vector<Item>& group : menuLayout.groups) {
             bool separated = menu->isEmpty();
@@ -223,9 +210,10 @@ void openFirstMenuOnF10(QMainWindow* window) {
 
 }  // namespace
 
-void install() {
+void install(std::vector<ToolMenuItem> tools) {
     MainMenu& main = mainMenu();
     main.installed = true;
+    main.tools = std::move(tools);
     std::erase_if(main.windows, [](const Attached& a) { return a.window == nullptr; });
     for (const Attached& attached : main.windows) {
         buildMenus(attached);

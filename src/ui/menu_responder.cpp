@@ -1,4 +1,4 @@
-#include "app/menu_responder.h"
+#include "ui/menu_responder.h"
 
 namespace quorvel {
 
