@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-// Warnings and worse are shown; debug messages only when QT_LOGGING_RULES asks for them.
+// Debug messages are off unless QT_LOGGING_RULES turns them on; warnings show.
 Q_LOGGING_CATEGORY(lcPortal, "quorvel.platform.portal", QtInfoMsg)
 
 void logPortalRefusal(const char* request, uint code) {

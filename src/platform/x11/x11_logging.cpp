@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-// Warnings and worse are shown; debug messages only when QT_LOGGING_RULES asks for them.
+// Debug messages are off unless QT_LOGGING_RULES turns them on; warnings show.
 Q_LOGGING_CATEGORY(lcX11, "quorvel.platform.x11", QtInfoMsg)
 
 }  // namespace quorvel
