@@ -1,10 +1,10 @@
 #include "capture/screen_capturer.h"
 
+#include "capture/capture_logging.h"
 #include "capture/selection_geometry.h"
 #include "platform/capture_backend.h"
 #include "platform/platform_loader.h"
 #include "ui/modal_alert.h"
-
 
 #include <algorithm>
 #include <utility>
@@ -78,6 +78,7 @@ void releaseSpareMemory() { backend().releaseSpareMemory(); }
 CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays() {
     const std::optional<ShareableContent> content = backend().shareableContent();
     if (!content) {
+        qCDebug(lcCapture, "the capture backend refused access to the screen");
         return ScreenCaptureError::noPermission;
     }
     std::vector<DisplayShot> shots;
@@ -85,13 +86,17 @@ CaptureOutcome<std::vector<DisplayShot>> captureAllDisplays() {
         const std::vector<ScreenDescription> screens = backend().screens();
         const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
         if (screen == screens.end()) {
+            qCDebug(lcCapture, "display %u has no screen of the application's; left out", display.displayID);
             continue;
         }
         if (std::optional<QImage> image = capture(display, *screen)) {
             shots.push_back({display.displayID, std::move(*image), screen->frame, screen->scale, screen->screen});
+        } else {
+            qCDebug(lcCapture, "display %u gave no picture; left out", display.displayID);
         }
     }
     if (shots.empty()) {
+        qCDebug(lcCapture, "none of %zu displays gave a picture", content->displays.size());
         return ScreenCaptureError::noDisplays;
     }
     return shots;

@@ -1,6 +1,7 @@
 #include "platform/platform_loader.h"
 
 #include "platform/null_backends.h"
+#include "platform/platform_logging.h"
 #include "platform/portal/global_shortcuts_portal.h"
 #include "platform/portal/portal_capture_backend.h"
 #include "platform/portal/portal_request_names.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstdio>
 
 namespace quorvel::PlatformLoader {
 namespace {
@@ -36,10 +36,28 @@ bool mentions(const std::string& desktops, std::string_view name) {
     return false;
 }
 
+const char* nameOf(PlatformKind kind) {
+    switch (kind) {
+    case PlatformKind::x11:
+        return "x11";
+    case PlatformKind::wlr:
+        return "wlr";
+    case PlatformKind::portal:
+        return "portal";
+    case PlatformKind::none:
+        break;
+    }
+    return "null";
+}
+
 bool offered(PlatformKind kind) {
     switch (kind) {
     case PlatformKind::wlr:
-        return WlrCaptureBackend::compositorOffersScreencopy();
+        if (!WlrCaptureBackend::compositorOffersScreencopy()) {
+            qCDebug(lcPlatform, "no wlr-screencopy here; the next candidate is tried");
+            return false;
+        }
+        return true;
     case PlatformKind::x11:
     case PlatformKind::portal:
     case PlatformKind::none:
@@ -118,11 +136,13 @@ PlatformKind platform() {
     static const PlatformKind chosen = [] {
         const SessionFacts session = sessionFromEnvironment();
         if (!session.forced.empty() && !parseForced(session.forced)) {
-            std::fprintf(stderr, "quorvel: QUORVEL_PLATFORM=%s is none of x11, wlr, portal, null; ignored\n",
-                         session.forced.c_str());
+            qCWarning(lcPlatform, "QUORVEL_PLATFORM=%s is none of x11, wlr, portal, null; ignored",
+                      session.forced.c_str());
         }
         const std::vector<PlatformKind> tried = candidates(session);
         const auto found = std::find_if(tried.begin(), tried.end() - 1, offered);
+        qCDebug(lcPlatform, "capture backend: %s (Qt platform %s, XDG_SESSION_TYPE=%s, XDG_CURRENT_DESKTOP=%s)",
+                nameOf(*found), session.qtPlatform.c_str(), session.sessionType.c_str(), session.currentDesktop.c_str());
         return *found;
     }();
     return chosen;
@@ -136,6 +156,7 @@ std::unique_ptr<CaptureBackend> loadCaptureBackend() {
         if (std::unique_ptr<CaptureBackend> backend = WlrCaptureBackend::connect()) {
             return backend;
         }
+        qCWarning(lcPlatform, "wlr-screencopy, offered at start, cannot be reached now; capture is off");
         break;
     case PlatformKind::portal: {
         // Their portals' dialogs offer a window among the things to take; wlroots' portal does not.

@@ -1,6 +1,8 @@
 #include "platform/pointer_grab.h"
 
+#include "platform/platform_logging.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_logging.h"
 
 #include <xcb/xinput.h>
 
@@ -14,6 +16,7 @@ std::optional<xcb_input_device_id_t> takeClientPointer(xcb_connection_t* connect
     const auto client = xcbReply(xcb_input_xi_get_client_pointer_reply(
         connection, xcb_input_xi_get_client_pointer(connection, XCB_NONE), nullptr));
     if (client == nullptr) {
+        qCWarning(lcX11, "XIGetClientPointer failed");
         return std::nullopt;
     }
     const uint32_t buttons = XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
@@ -22,10 +25,24 @@ std::optional<xcb_input_device_id_t> takeClientPointer(xcb_connection_t* connect
         xcb_input_xi_grab_device(connection, window, XCB_CURRENT_TIME, XCB_NONE, client->deviceid,
                                  XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &buttons),
         nullptr));
-    if (grab == nullptr || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+    if (grab == nullptr) {
+        qCWarning(lcX11, "XIGrabDevice of pointer %u failed", client->deviceid);
+        return std::nullopt;
+    }
+    // AlreadyGrabbed, say, while another client holds the pointer.
+    if (grab->status != XCB_GRAB_STATUS_SUCCESS) {
+        qCDebug(lcX11, "XIGrabDevice of pointer %u refused (status %u)", client->deviceid, grab->status);
         return std::nullopt;
     }
     return client->deviceid;
+}
+
+bool qtGrab(QWindow& window) {
+    if (!window.setMouseGrabEnabled(true)) {
+        qCDebug(lcPlatform, "Qt's pointer grab refused on %s", qUtf8Printable(QGuiApplication::platformName()));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -36,7 +53,7 @@ bool grabPointer(QWindow& window) {
         connection != nullptr ? xcb_get_extension_data(connection, &xcb_input_id) : nullptr;
     if (input == nullptr || input->present == 0) {
         // Through the core protocol, and off X11, the toolkit reads the answer itself.
-        return window.setMouseGrabEnabled(true);
+        return qtGrab(window);
     }
     // Qt takes the pointer through XInput 2 and counts the request as a grab whatever the server
     // answered, so a pointer another client held at that moment would leave the window believing it has
@@ -51,7 +68,7 @@ bool grabPointer(QWindow& window) {
     // A Qt kept off XInput 2 grabs through the core protocol, which the server refuses while our grab
     // of the other kind stands: ours makes way, and Qt reads the answer to its own.
     xcb_input_xi_ungrab_device(connection, XCB_CURRENT_TIME, *pointer);
-    return window.setMouseGrabEnabled(true);
+    return qtGrab(window);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "platform/portal/global_shortcuts_portal.h"
 
 #include "platform/capture_shortcuts.h"
+#include "platform/portal/portal_logging.h"
 #include "platform/portal/portal_request_names.h"
 
 #include <QDBusArgument>
@@ -96,9 +97,17 @@ bool GlobalShortcutsPortal::isOffered(QDBusConnection bus) {
     get.setArguments({interface, QStringLiteral("version")});
     // Asked only of a portal already running: starting one here would hold up the launch while it
     // starts its backends, and the desktops that offer global shortcuts run their portal from login.
-    if (!bus.interface() || !bus.interface()->isServiceRegistered(PortalNames::service).value()) return false;
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(PortalNames::service).value()) {
+        qCDebug(lcPortal, "no portal running for global shortcuts");
+        return false;
+    }
     constexpr int patienceMs = 5000;
-    return bus.call(get, QDBus::Block, patienceMs).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage version = bus.call(get, QDBus::Block, patienceMs);
+    if (version.type() != QDBusMessage::ReplyMessage) {
+        qCDebug(lcPortal, "the portal has no GlobalShortcuts: %s", qUtf8Printable(version.errorMessage()));
+        return false;
+    }
+    return true;
 }
 
 bool GlobalShortcutsPortal::grab(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t identifier) {
@@ -106,6 +115,8 @@ bool GlobalShortcutsPortal::grab(std::uint32_t keyCode, std::uint32_t modifiers,
     // The portal takes one trigger per shortcut: F13, the Print Screen key's Mac form, has no place.
     if (shortcut == nullptr || shortcut->keyCode != keyCode || shortcut->modifiers != modifiers ||
         std::find(taken.begin(), taken.end(), identifier) != taken.end()) {
+        qCDebug(lcPortal, "hot key %u: key 0x%x with modifiers 0x%x is not its one portal trigger", identifier, keyCode,
+                modifiers);
         return false;
     }
     taken.push_back(identifier);
@@ -140,9 +151,10 @@ void GlobalShortcutsPortal::request(const QString& method, const QVariantList& a
     QDBusMessage call = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, interface, method);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, slot](QDBusPendingCallWatcher* finished) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method, slot](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
+            qCWarning(lcPortal, "%s failed: %s", qUtf8Printable(method), qUtf8Printable(finished->error().message()));
             bus.disconnect(PortalNames::service, pendingRequest, PortalNames::requestInterface, QLatin1String(responseSignal), this, slot);
             pendingRequest.clear();
             answer(std::nullopt);
@@ -156,6 +168,11 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
     pendingRequest.clear();
     session = pathIn(results.value(QStringLiteral("session_handle")));
     if (response != 0 || session.isEmpty()) {
+        if (response != 0) {
+            logPortalRefusal("CreateSession", response);
+        } else {
+            qCWarning(lcPortal, "CreateSession: the portal answered without a session handle");
+        }
         answer(std::nullopt);
         return;
     }
@@ -171,6 +188,7 @@ void GlobalShortcutsPortal::shortcutsBound(uint response, const QVariantMap& res
                    SLOT(shortcutsBound(uint, QVariantMap)));
     pendingRequest.clear();
     if (response != 0) {
+        logPortalRefusal("BindShortcuts", response);
         answer(std::nullopt);
         return;
     }

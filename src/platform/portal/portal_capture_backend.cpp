@@ -1,6 +1,7 @@
 #include "platform/portal/portal_capture_backend.h"
 
 #include "platform/own_windows_hidden.h"
+#include "platform/portal/portal_logging.h"
 #include "platform/portal/screenshot_portal_request.h"
 #include "platform/screen_numbers.h"
 
@@ -69,6 +70,7 @@ std::optional<ShareableContent> PortalCaptureBackend::shareableContent() {
         return std::nullopt;
     }
     if (bounds.isEmpty()) {
+        qCDebug(lcPortal, "a screenshot, but no screen to lay it over");
         refusal = CaptureRefusal::portalRefused;
         return std::nullopt;
     }
@@ -91,6 +93,7 @@ std::optional<QImage> PortalCaptureBackend::takePicture(const ScreenshotPortalAn
     }
     const QUrl url(answer.uri);
     if (!url.isLocalFile()) {
+        qCWarning(lcPortal, "the portal's screenshot is no local file: %s", qUtf8Printable(answer.uri));
         refusal = CaptureRefusal::portalRefused;
         return std::nullopt;
     }
@@ -109,6 +112,7 @@ std::optional<QImage> PortalCaptureBackend::takePicture(const ScreenshotPortalAn
 
 void PortalCaptureBackend::pickWindow(std::function<void(PickedWindow)> done) {
     if (pick) {
+        qCDebug(lcPortal, "a window pick is already open in the desktop's dialog");
         refusal = CaptureRefusal::portalRefused;
         done(std::nullopt);
         return;
@@ -135,11 +139,13 @@ void PortalCaptureBackend::pickWindow(std::function<void(PickedWindow)> done) {
 
 std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& display, const ScreenshotRequest&) {
     if (layout.isNull()) {
+        qCDebug(lcPortal, "display %u: no screenshot taken to cut it from", display.displayID);
         return std::nullopt;
     }
     const std::vector<ScreenDescription> described = ScreenNumbers::describeScreens();
     const auto screen = std::ranges::find(described, display.displayID, &ScreenDescription::number);
     if (screen == described.end() || screen->screen == nullptr) {
+        qCDebug(lcPortal, "display %u: no such screen", display.displayID);
         return std::nullopt;
     }
     // The screen's logical rectangle within the layout, at the picture's pixels per point.
@@ -151,6 +157,8 @@ std::optional<QImage> PortalCaptureBackend::screenshot(const ShareableDisplay& d
                               pixels(logical.top() + logical.height()) - top)
                             .intersected(layout.rect());
     if (piece.isEmpty()) {
+        qCDebug(lcPortal, "display %u lies outside the %dx%d screenshot", display.displayID, layout.width(),
+                layout.height());
         return std::nullopt;
     }
     if (piece == layout.rect()) {

@@ -1,5 +1,7 @@
 #include "platform/portal/screenshot_png_reader.h"
 
+#include "platform/portal/portal_logging.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -79,6 +81,7 @@ ScreenshotPngReader::~ScreenshotPngReader() { libdeflate_free_decompressor(decom
 QImage ScreenshotPngReader::read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPortal, "cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         return {};
     }
     const QByteArray bytes = file.readAll();
@@ -89,7 +92,12 @@ QImage ScreenshotPngReader::read(const QString& path) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer).read();
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCWarning(lcPortal, "cannot decode %s: %s", qUtf8Printable(path), qUtf8Printable(reader.errorString()));
+    }
+    return image;
 }
 
 void ScreenshotPngReader::releaseSpareMemory() {

@@ -1,5 +1,6 @@
 #include "platform/portal/screenshot_portal_request.h"
 
+#include "platform/portal/portal_logging.h"
 #include "platform/portal/portal_request_names.h"
 
 #include <QDBusConnectionInterface>
@@ -20,6 +21,7 @@ const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Scree
 
 bool screenshotPortalRunning(QDBusConnection bus) {
     if (!bus.isConnected() || bus.interface() == nullptr) {
+        qCWarning(lcPortal, "no session bus: %s", qUtf8Printable(bus.lastError().message()));
         return false;
     }
     const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(PortalNames::service);
@@ -28,18 +30,28 @@ bool screenshotPortalRunning(QDBusConnection bus) {
     }
     // A portal that the bus starts on demand counts too.
     const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(PortalNames::service);
+    if (!activatable.isValid()) {
+        qCWarning(lcPortal, "ListActivatableNames failed: %s", qUtf8Printable(activatable.error().message()));
+        return false;
+    }
+    if (!activatable.value().contains(PortalNames::service)) {
+        qCDebug(lcPortal, "%s neither runs nor can be started on the session bus", qUtf8Printable(PortalNames::service));
+        return false;
+    }
+    return true;
 }
 
 ScreenshotPortalRequest::ScreenshotPortalRequest(QDBusConnection bus, std::chrono::milliseconds giveUpAfter,
                                                  PortalScreenshotMode mode, Done done)
     : bus(std::move(bus)), done(std::move(done)) {
     if (!this->bus.isConnected()) {
+        qCWarning(lcPortal, "no session bus for a screenshot: %s", qUtf8Printable(this->bus.lastError().message()));
         finish({});
         return;
     }
     const QString token = PortalNames::newHandleToken();
     if (!listen(PortalNames::requestPathFor(this->bus, token))) {
+        qCWarning(lcPortal, "cannot hear the screenshot's Response: %s", qUtf8Printable(this->bus.lastError().message()));
         finish({});
         return;
     }
@@ -47,10 +59,16 @@ ScreenshotPortalRequest::ScreenshotPortalRequest(QDBusConnection bus, std::chron
     vanished.setConnection(this->bus);
     vanished.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     vanished.addWatchedService(PortalNames::service);
-    connect(&vanished, &QDBusServiceWatcher::serviceUnregistered, this, [this] { finish({}); });
+    connect(&vanished, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        qCWarning(lcPortal, "the portal left the bus before it answered the screenshot");
+        finish({});
+    });
     // The desktop may ask the user first; past this the request counts as refused.
     patience.setSingleShot(true);
-    connect(&patience, &QTimer::timeout, this, [this] { finish({ScreenshotPortalAnswer::Status::refused, {}}); });
+    connect(&patience, &QTimer::timeout, this, [this] {
+        qCWarning(lcPortal, "no screenshot from the portal within %d ms; counted as refused", patience.interval());
+        finish({ScreenshotPortalAnswer::Status::refused, {}});
+    });
     patience.start(giveUpAfter);
 
     QDBusMessage call = QDBusMessage::createMethodCall(PortalNames::service, PortalNames::desktopPath, screenshotInterface,
@@ -83,6 +101,7 @@ void ScreenshotPortalRequest::stopListening() {
 
 void ScreenshotPortalRequest::callAnswered(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCWarning(lcPortal, "Screenshot failed: %s: %s", qUtf8Printable(reply.errorName()), qUtf8Printable(reply.errorMessage()));
         finish({});
         return;
     }
@@ -98,9 +117,14 @@ void ScreenshotPortalRequest::receive(uint code, const QVariantMap& values) {
     const QString uri = values.value(QStringLiteral("uri")).toString();
     if (code == 0 && !uri.isEmpty()) {
         finish({ScreenshotPortalAnswer::Status::taken, uri});
-    } else {
-        finish({ScreenshotPortalAnswer::Status::refused, {}});
+        return;
     }
+    if (code == 0) {
+        qCWarning(lcPortal, "Screenshot: the portal answered without a uri");
+    } else {
+        logPortalRefusal("Screenshot", code);
+    }
+    finish({ScreenshotPortalAnswer::Status::refused, {}});
 }
 
 void ScreenshotPortalRequest::finish(ScreenshotPortalAnswer answer) {

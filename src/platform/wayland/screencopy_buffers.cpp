@@ -1,5 +1,7 @@
 #include "platform/wayland/screencopy_buffers.h"
 
+#include "platform/wayland/wayland_logging.h"
+
 #include <wayland-client.h>
 
 #include <sys/mman.h>
@@ -7,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -37,10 +41,16 @@ public:
         memory->size = size_t{layout.stride} * layout.height;
         const int fd = memfd_create("quorvel-screencopy", MFD_CLOEXEC);
         if (fd < 0) {
+            qCWarning(lcWayland, "memfd_create failed: %s", std::strerror(errno));
             return;
         }
-        if (ftruncate(fd, static_cast<off_t>(memory->size)) == 0) {
+        if (ftruncate(fd, static_cast<off_t>(memory->size)) != 0) {
+            qCWarning(lcWayland, "ftruncate of a %zu-byte frame buffer failed: %s", memory->size, std::strerror(errno));
+        } else {
             memory->pixels = mmap(nullptr, memory->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (memory->pixels == MAP_FAILED) {
+                qCWarning(lcWayland, "mmap of a %zu-byte frame buffer failed: %s", memory->size, std::strerror(errno));
+            }
         }
         if (memory->pixels != MAP_FAILED) {
             wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(memory->size));

@@ -1,5 +1,6 @@
 #include "platform/wayland/screencopy_frame.h"
 
+#include "platform/wayland/wayland_logging.h"
 #include "platform/wayland/wayland_outputs.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -56,6 +57,7 @@ const zwlr_screencopy_frame_v1_listener frameListener{frameBuffer, frameFlags,  
 std::optional<QImage> copyOutputFrame(WaylandOutputs& connection, ScreencopyBuffers& buffers, wl_output* output) {
     zwlr_screencopy_manager_v1* manager = connection.screencopy();
     if (manager == nullptr || connection.sharedMemory() == nullptr) {
+        qCDebug(lcWayland, "the compositor offers no wlr-screencopy or wl_shm");
         return std::nullopt;
     }
     FrameState state;
@@ -66,11 +68,17 @@ std::optional<QImage> copyOutputFrame(WaylandOutputs& connection, ScreencopyBuff
     const bool offered = listsEnd ? connection.dispatchUntil([&] { return state.offersComplete || state.failed; })
                                   : connection.update();
     std::optional<QImage> image;
-    if (offered && !state.failed && state.offer) {
+    if (offered && state.failed) {
+        qCWarning(lcWayland, "the compositor failed the frame before offering a buffer");
+    } else if (offered && !state.offer) {
+        qCWarning(lcWayland, "the compositor offered no shared-memory buffer in a 32-bit RGB format");
+    } else if (offered) {
         if (ScreencopyBuffers::Buffer* buffer = buffers.take(connection.sharedMemory(), *state.offer)) {
             zwlr_screencopy_frame_v1_copy(frame, ScreencopyBuffers::waylandBuffer(*buffer));
             if (connection.dispatchUntil([&] { return state.ready || state.failed; }) && state.ready) {
                 image = buffers.image(*buffer, *imageFormat(state.offer->format));
+            } else if (state.failed) {
+                qCWarning(lcWayland, "the compositor failed to copy the frame");
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/wayland/wayland_outputs.h"
 
+#include "platform/wayland/wayland_logging.h"
+
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 #include <poll.h>
@@ -28,11 +30,16 @@ void outputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener outputListener{outputGeometry, outputMode,  outputDone,
                                         outputScale,    outputName,  outputDescription};
 
+void reportBrokenConnection(wl_display* display) {
+    qCWarning(lcWayland, "the connection to the compositor broke: %s", std::strerror(wl_display_get_error(display)));
+}
+
 }  // namespace
 
 std::unique_ptr<WaylandOutputs> WaylandOutputs::connect() {
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
+        qCDebug(lcWayland, "no Wayland compositor to connect to: %s", std::strerror(errno));
         return nullptr;
     }
     std::unique_ptr<WaylandOutputs> outputs(new WaylandOutputs());
@@ -93,13 +100,20 @@ void WaylandOutputs::globalRemove(void* data, wl_registry*, uint32_t name) {
     });
 }
 
-bool WaylandOutputs::update() { return wl_display_roundtrip(connection) >= 0; }
+bool WaylandOutputs::update() {
+    if (wl_display_roundtrip(connection) < 0) {
+        reportBrokenConnection(connection);
+        return false;
+    }
+    return true;
+}
 
 bool WaylandOutputs::dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done()) {
         while (wl_display_prepare_read(connection) != 0) {
             if (wl_display_dispatch_pending(connection) < 0) {
+                reportBrokenConnection(connection);
                 return false;
             }
         }
@@ -109,19 +123,28 @@ bool WaylandOutputs::dispatchUntil(const std::function<bool()>& done, std::chron
         }
         if (wl_display_flush(connection) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(connection);
+            reportBrokenConnection(connection);
             return false;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd readable{wl_display_get_fd(connection), POLLIN, 0};
         const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
         if (ready <= 0) {
+            const int pollError = errno;
             wl_display_cancel_read(connection);
-            if (ready < 0 && errno == EINTR) {
+            if (ready < 0 && pollError == EINTR) {
                 continue;
+            }
+            if (ready < 0) {
+                qCWarning(lcWayland, "poll on the compositor's connection failed: %s", std::strerror(pollError));
+            } else {
+                qCWarning(lcWayland, "the compositor did not answer within %lld ms",
+                          static_cast<long long>(patience.count()));
             }
             return false;
         }
         if (wl_display_read_events(connection) < 0 || wl_display_dispatch_pending(connection) < 0) {
+            reportBrokenConnection(connection);
             return false;
         }
     }

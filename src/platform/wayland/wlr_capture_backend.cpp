@@ -3,6 +3,7 @@
 #include "platform/own_windows_hidden.h"
 #include "platform/screen_numbers.h"
 #include "platform/wayland/screencopy_frame.h"
+#include "platform/wayland/wayland_logging.h"
 #include "platform/wayland/wayland_outputs.h"
 
 #include <QScreen>
@@ -24,14 +25,15 @@ const WaylandOutputs::Output* outputOf(const WaylandOutputs& connection, const S
 
 }  // namespace
 
-bool WlrCaptureBackend::compositorOffersScreencopy() {
-    const std::unique_ptr<WaylandOutputs> probe = WaylandOutputs::connect();
-    return probe != nullptr && probe->screencopy() != nullptr && probe->sharedMemory() != nullptr;
-}
+bool WlrCaptureBackend::compositorOffersScreencopy() { return connect() != nullptr; }
 
 std::unique_ptr<WlrCaptureBackend> WlrCaptureBackend::connect() {
     std::unique_ptr<WaylandOutputs> connection = WaylandOutputs::connect();
-    if (connection == nullptr || connection->screencopy() == nullptr || connection->sharedMemory() == nullptr) {
+    if (connection == nullptr) {
+        return nullptr;
+    }
+    if (connection->screencopy() == nullptr || connection->sharedMemory() == nullptr) {
+        qCDebug(lcWayland, "the compositor offers no %s", connection->screencopy() == nullptr ? "wlr-screencopy" : "wl_shm");
         return nullptr;
     }
     return std::unique_ptr<WlrCaptureBackend>(new WlrCaptureBackend(std::move(connection)));
@@ -59,6 +61,7 @@ std::optional<QImage> WlrCaptureBackend::screenshot(const ShareableDisplay& disp
     const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
     const WaylandOutputs::Output* output = screen != screens.end() ? outputOf(*connection, *screen) : nullptr;
     if (output == nullptr) {
+        qCDebug(lcWayland, "display %u has no output of the compositor's by its screen's name", display.displayID);
         return std::nullopt;
     }
     std::optional<OwnWindowsHidden> hidden;

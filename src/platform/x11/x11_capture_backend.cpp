@@ -3,6 +3,7 @@
 #include "platform/own_windows_hidden.h"
 #include "platform/screen_numbers.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_logging.h"
 #include "platform/x11/x11_screen_grab.h"
 #include "platform/x11/x11_window_frames.h"
 #include "platform/global_coordinates.h"
@@ -57,6 +58,7 @@ class X11CaptureBackend final : public CaptureBackend {
 public:
     std::optional<ShareableContent> shareableContent() override {
         if (x11Connection() == nullptr) {
+            qCDebug(lcX11, "no X11 connection on Qt's platform %s", qUtf8Printable(QGuiApplication::platformName()));
             return std::nullopt;
         }
         ShareableContent content;
@@ -71,6 +73,8 @@ public:
         const auto screens = ScreenNumbers::describeScreens();
         const auto screen = std::ranges::find(screens, display.displayID, &ScreenDescription::number);
         if (connection == nullptr || screen == screens.end() || screen->screen == nullptr) {
+            qCDebug(lcX11, "display %u: %s", display.displayID,
+                    connection == nullptr ? "no X11 connection" : "no such screen");
             return std::nullopt;
         }
         // Qt keeps a screen's top-left corner at its device-pixel position on the root window and

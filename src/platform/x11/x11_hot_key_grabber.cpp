@@ -1,5 +1,7 @@
 #include "platform/x11/x11_hot_key_grabber.h"
 
+#include "platform/x11/x11_logging.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -68,14 +70,18 @@ X11KeyMap::KeyboardMapping X11HotKeyGrabber::readMapping() const {
     const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
     const auto keys = owned(xcb_get_keyboard_mapping_reply(
         connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr));
-    if (keys) {
+    if (!keys) {
+        qCWarning(lcX11, "GetKeyboardMapping failed");
+    } else {
         mapping.keysymsPerKeycode = keys->keysyms_per_keycode;
         const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(keys.get());
         mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(keys.get()));
     }
     const auto modifiers =
         owned(xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
-    if (modifiers) {
+    if (!modifiers) {
+        qCWarning(lcX11, "GetModifierMapping failed");
+    } else {
         mapping.keycodesPerModifier = modifiers->keycodes_per_modifier;
         const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers.get());
         mapping.modifierKeycodes.assign(keycodes, keycodes + xcb_get_modifier_mapping_keycodes_length(modifiers.get()));
@@ -114,11 +120,18 @@ void X11HotKeyGrabber::release(const std::vector<X11KeyMap::Grab>& grabs) {
 
 bool X11HotKeyGrabber::grab(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t identifier) {
     if (connection == nullptr) {
+        qCDebug(lcX11, "hot key %u not grabbed: no X11 connection", identifier);
         return false;
     }
     // A key today's keymap lacks is accepted with nothing grabbed; a later keymap change grabs it.
     std::optional<std::vector<X11KeyMap::Grab>> wanted = X11KeyMap::grabsFor(keyCode, modifiers, readMapping());
-    if (!wanted || !grabAll(*wanted)) {
+    if (!wanted) {
+        qCDebug(lcX11, "hot key %u not grabbed: key 0x%x with modifiers 0x%x has no X11 form", identifier, keyCode,
+                modifiers);
+        return false;
+    }
+    if (!grabAll(*wanted)) {
+        qCDebug(lcX11, "hot key %u not grabbed: another client holds it (BadAccess)", identifier);
         return false;
     }
     combinations.push_back({keyCode, modifiers, identifier, std::move(*wanted)});

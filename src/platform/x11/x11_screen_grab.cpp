@@ -1,6 +1,7 @@
 #include "platform/x11/x11_screen_grab.h"
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_logging.h"
 
 #include <xcb/render.h>
 #include <xcb/shm.h>
@@ -8,8 +9,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -105,9 +108,17 @@ RenderFormats renderFormats(xcb_connection_t* connection, xcb_visualid_t rootVis
     return found;
 }
 
-// Whether the server carried out a request sent with a _checked call.
-bool succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
-    return xcbReply(xcb_request_check(connection, cookie)) == nullptr;
+// The X error a request sent with a _checked call met; 0 when the server carried it out.
+int errorOf(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
+    const auto error = xcbReply(xcb_request_check(connection, cookie));
+    return error != nullptr ? error->error_code : 0;
+}
+
+// The error code of a reply that did not come; -1 when the connection broke instead.
+int takeError(xcb_generic_error_t* error) {
+    const int code = error != nullptr ? error->error_code : -1;
+    std::free(error);
+    return code;
 }
 
 }  // namespace
@@ -133,27 +144,39 @@ struct X11ScreenGrab::Segment {
 X11ScreenGrab::X11ScreenGrab(xcb_connection_t* connection, Method fastest) : connection(connection) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (screen == nullptr || !rootHas32BitPixels(connection, screen)) {
+        qCWarning(lcX11, "the root window has no 32-bit little-endian pixels; screen capture is off");
         this->connection = nullptr;
         return;
     }
     root = screen->root;
-    if (fastest == Method::plain || !extensionPresent(connection, &xcb_shm_id) ||
+    if (fastest == Method::plain) {
+        return;
+    }
+    if (!extensionPresent(connection, &xcb_shm_id) ||
         xcbReply(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr)) == nullptr) {
+        qCDebug(lcX11, "no MIT-SHM; the screen is read through GetImage");
         return;
     }
     current = Method::sharedMemory;
-    if (fastest != Method::render || !extensionPresent(connection, &xcb_render_id)) {
+    if (fastest != Method::render) {
+        return;
+    }
+    if (!extensionPresent(connection, &xcb_render_id)) {
+        qCDebug(lcX11, "no RENDER; the screen is read through MIT-SHM GetImage");
         return;
     }
     const RenderFormats formats = renderFormats(connection, screen->root_visual);
     if (formats.root == 0 || formats.opaque == 0) {
+        qCDebug(lcX11, "RENDER lacks the root window's or a 32-bit ARGB picture format; MIT-SHM GetImage is used");
         return;
     }
     // The picture of the root window shows what the screen shows, child windows included.
     rootPicture = xcb_generate_id(connection);
     const uint32_t includeInferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
-    if (!succeeded(connection, xcb_render_create_picture_checked(connection, rootPicture, root, formats.root,
-                                                                 XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors))) {
+    if (const int error = errorOf(connection, xcb_render_create_picture_checked(connection, rootPicture, root,
+                                                                                formats.root, XCB_RENDER_CP_SUBWINDOW_MODE,
+                                                                                &includeInferiors))) {
+        qCWarning(lcX11, "RENDER CreatePicture of the root window failed (X error %d); MIT-SHM GetImage is used", error);
         rootPicture = 0;
         return;
     }
@@ -200,6 +223,7 @@ void X11ScreenGrab::release(const Segment& segment) {
 
 std::optional<QImage> X11ScreenGrab::grab(const QRect& area) {
     if (connection == nullptr || area.isEmpty()) {
+        qCDebug(lcX11, "nothing to grab: %s", connection == nullptr ? "no usable root window" : "an empty area");
         return std::nullopt;
     }
     if (current == Method::render) {
@@ -230,8 +254,13 @@ std::optional<QImage> X11ScreenGrab::grabRendered(const QRect& area) {
         connection, XCB_RENDER_PICT_OP_SRC, rootPicture, XCB_RENDER_PICTURE_NONE, segment->picture,
         static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()), 0, 0, 0, 0,
         static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()));
+    if (const int error = errorOf(connection, drawn)) {
+        qCWarning(lcX11, "RENDER Composite from the root window failed (X error %d)", error);
+        return std::nullopt;
+    }
     // RENDER draws nothing, without an error, where the area leaves the root window.
-    if (!succeeded(connection, drawn) || !rootHolds(area)) {
+    if (!rootHolds(area)) {
+        qCDebug(lcX11, "the area %dx%d+%d+%d leaves the root window", area.width(), area.height(), area.x(), area.y());
         return std::nullopt;
     }
     return imageIn(std::move(segment), area.size());
@@ -248,8 +277,8 @@ std::optional<QImage> X11ScreenGrab::grabShared(const QRect& area) {
                                           segment->id, 0);
     xcb_generic_error_t* error = nullptr;
     const auto answer = xcbReply(xcb_shm_get_image_reply(connection, cookie, &error));
-    std::free(error);
     if (answer == nullptr) {
+        qCWarning(lcX11, "MIT-SHM GetImage failed (X error %d)", takeError(error));
         return std::nullopt;
     }
     makeOpaque(static_cast<uint32_t*>(segment->memory),
@@ -263,13 +292,21 @@ std::optional<QImage> X11ScreenGrab::grabPlain(const QRect& area) {
                                       static_cast<uint16_t>(area.height()), ~0u);
     xcb_generic_error_t* error = nullptr;
     const auto answer = xcbReply(xcb_get_image_reply(connection, cookie, &error));
-    std::free(error);
+    if (answer == nullptr) {
+        qCWarning(lcX11, "GetImage failed (X error %d)", takeError(error));
+        return std::nullopt;
+    }
     const size_t bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
-    if (answer == nullptr || static_cast<size_t>(xcb_get_image_data_length(answer.get())) < bytes) {
+    if (static_cast<size_t>(xcb_get_image_data_length(answer.get())) < bytes) {
+        qCWarning(lcX11, "GetImage gave %d bytes for %zu", xcb_get_image_data_length(answer.get()), bytes);
         return std::nullopt;
     }
     QImage image = opaqueImage(xcb_get_image_data(answer.get()), area.width(), area.height());
-    return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+    if (image.isNull()) {
+        qCWarning(lcX11, "no memory for a %dx%d image", area.width(), area.height());
+        return std::nullopt;
+    }
+    return image;
 }
 
 std::optional<QImage> X11ScreenGrab::imageIn(std::shared_ptr<Segment> segment, QSize size) {
@@ -278,6 +315,7 @@ std::optional<QImage> X11ScreenGrab::imageIn(std::shared_ptr<Segment> segment, Q
     QImage image(static_cast<uchar*>((*holder)->memory), size.width(), size.height(), size.width() * 4,
                  QImage::Format_RGB32, [](void* held) { delete static_cast<std::shared_ptr<Segment>*>(held); }, holder);
     if (image.isNull()) {
+        qCWarning(lcX11, "no image could be made over a %dx%d segment", size.width(), size.height());
         delete holder;
         return std::nullopt;
     }
@@ -293,20 +331,25 @@ std::shared_ptr<X11ScreenGrab::Segment> X11ScreenGrab::freeSegment(QSize size) {
     const size_t bytes = static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4;
     const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmId < 0) {
+        qCWarning(lcX11, "shmget of %zu bytes failed: %s", bytes, std::strerror(errno));
         return nullptr;
     }
     void* memory = shmat(shmId, nullptr, 0);
+    const int attachError = errno;
     // Marked for removal at once: the kernel frees it when the last attachment goes, even if we crash.
     shmctl(shmId, IPC_RMID, nullptr);
     if (memory == reinterpret_cast<void*>(-1)) {
+        qCWarning(lcX11, "shmat failed: %s", std::strerror(attachError));
         return nullptr;
     }
     auto segment = std::make_shared<Segment>();
     segment->memory = memory;
     segment->size = size;
     segment->id = xcb_generate_id(connection);
-    if (!succeeded(connection, xcb_shm_attach_checked(connection, segment->id, static_cast<uint32_t>(shmId), 0))) {
+    if (const int error =
+            errorOf(connection, xcb_shm_attach_checked(connection, segment->id, static_cast<uint32_t>(shmId), 0))) {
         // A server that cannot attach our segment (a remote display, say) never will.
+        qCWarning(lcX11, "MIT-SHM Attach failed (X error %d); the screen is read through GetImage from now on", error);
         current = Method::plain;
         return nullptr;
     }
@@ -319,11 +362,11 @@ std::shared_ptr<X11ScreenGrab::Segment> X11ScreenGrab::freeSegment(QSize size) {
 
 bool X11ScreenGrab::attachPixmap(Segment& segment) {
     const uint32_t pixmap = xcb_generate_id(connection);
-    if (!succeeded(connection, xcb_shm_create_pixmap_checked(connection, pixmap, root,
-                                                             static_cast<uint16_t>(segment.size.width()),
-                                                             static_cast<uint16_t>(segment.size.height()), 32,
-                                                             segment.id, 0))) {
+    if (const int error = errorOf(connection, xcb_shm_create_pixmap_checked(
+                                                  connection, pixmap, root, static_cast<uint16_t>(segment.size.width()),
+                                                  static_cast<uint16_t>(segment.size.height()), 32, segment.id, 0))) {
         // The server keeps its pixmaps out of shared memory: it writes the pixels there on request.
+        qCDebug(lcX11, "MIT-SHM CreatePixmap refused (X error %d); MIT-SHM GetImage is used from now on", error);
         current = Method::sharedMemory;
         return false;
     }

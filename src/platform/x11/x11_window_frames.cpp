@@ -1,6 +1,7 @@
 #include "platform/x11/x11_window_frames.h"
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_logging.h"
 
 #include <xcb/xcb.h>
 
@@ -159,6 +160,7 @@ std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window
 
 std::vector<QRect> x11WindowFrames(xcb_connection_t* connection, std::int64_t excludedProcess) {
     if (connection == nullptr) {
+        qCDebug(lcX11, "no X11 connection to list windows on");
         return {};
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
