@@ -11,8 +11,8 @@ enum class MenuAction : int {
     newCapture,
     openImage,
     newDateShift,
-    saveDocument,  // "Save to Desktop"
-    saveDocumentAs,
+    saveToDesktop,
+    saveAs,
     copyImage,
     clearAnnotations,
     selectTool,

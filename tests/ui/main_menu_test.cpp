@@ -47,7 +47,7 @@ public:
 
 // What the editor window answers.
 const std::set<MenuAction> editorCommands = {
-    MenuAction::saveDocument, MenuAction::saveDocumentAs, MenuAction::copyImage, MenuAction::clearAnnotations,
+    MenuAction::saveToDesktop, MenuAction::saveAs, MenuAction::copyImage, MenuAction::clearAnnotations,
     MenuAction::selectTool,   MenuAction::undo,           MenuAction::redo,      MenuAction::zoomIn,
     MenuAction::zoomOut,      MenuAction::zoomActual,     MenuAction::zoomToFit, MenuAction::cropToSelection};
 
@@ -151,9 +151,9 @@ TEST_F(MainMenuTest, AltWithATitlesLetterAndF10OpenTheMenus) {
 }
 
 TEST_F(MainMenuTest, ItemsAreEnabledOnlyWhenSomeLinkCanCarryThemOut) {
-    RecordingResponder controller({MenuAction::saveDocument, MenuAction::saveDocumentAs, MenuAction::undo,
+    RecordingResponder controller({MenuAction::saveToDesktop, MenuAction::saveAs, MenuAction::undo,
                                    MenuAction::redo},
-                                  {MenuAction::saveDocument, MenuAction::redo});
+                                  {MenuAction::saveToDesktop, MenuAction::redo});
     const auto window = openWindow(&controller);
     QMenu* file = menuTitled(*window, "File");
     QMenu* edit = menuTitled(*window, "Edit");
@@ -203,8 +203,8 @@ TEST_F(MainMenuTest, CommandsReachTheFirstLinkThatAnswers) {
 }
 
 TEST_F(MainMenuTest, KeyEquivalentsUseCtrlForCommandAndAltForOption) {
-    RecordingResponder controller({MenuAction::selectTool, MenuAction::copyImage, MenuAction::saveDocument,
-                                   MenuAction::saveDocumentAs, MenuAction::zoomToFit});
+    RecordingResponder controller({MenuAction::selectTool, MenuAction::copyImage, MenuAction::saveToDesktop,
+                                   MenuAction::saveAs, MenuAction::zoomToFit});
     const auto window = openWindow(&controller);
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
@@ -216,13 +216,13 @@ TEST_F(MainMenuTest, KeyEquivalentsUseCtrlForCommandAndAltForOption) {
               (std::vector<std::pair<MenuAction, int>>{{MenuAction::selectTool, 2},
                                                        {MenuAction::selectTool, 0},
                                                        {MenuAction::copyImage, 0},
-                                                       {MenuAction::saveDocumentAs, 0},
-                                                       {MenuAction::saveDocument, 0},
+                                                       {MenuAction::saveAs, 0},
+                                                       {MenuAction::saveToDesktop, 0},
                                                        {MenuAction::zoomToFit, 0}}));
 }
 
 TEST_F(MainMenuTest, KeyEquivalentsAskTheChainWhenPressedNotWhenTheMenuLastOpened) {
-    RecordingResponder controller({MenuAction::saveDocumentAs}, {MenuAction::saveDocumentAs});
+    RecordingResponder controller({MenuAction::saveAs}, {MenuAction::saveAs});
     const auto window = openWindow(&controller);
     QMenu* file = menuTitled(*window, "File");
     EXPECT_EQ(enabledWhileOpen(file, {"Save As…"}), std::vector<bool>{false});
@@ -231,7 +231,7 @@ TEST_F(MainMenuTest, KeyEquivalentsAskTheChainWhenPressedNotWhenTheMenuLastOpene
 
     controller.disabled.clear();
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(controller.received, (std::vector<std::pair<MenuAction, int>>{{MenuAction::saveDocumentAs, 0}}));
+    EXPECT_EQ(controller.received, (std::vector<std::pair<MenuAction, int>>{{MenuAction::saveAs, 0}}));
 }
 
 TEST_F(MainMenuTest, EditingCommandsReachATextItemBeingEditedInAGraphicsView) {

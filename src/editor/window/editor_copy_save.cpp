@@ -27,7 +27,7 @@ void EditorWindowController::copyImage() {
     HUD::show(QStringLiteral("Copied to clipboard"), toastPosition());
 }
 
-void EditorWindowController::saveDocument() {
+void EditorWindowController::saveToDesktop() {
     const std::optional<QImage> image = canvasItem->renderedImage();
     if (!image) {
         QApplication::beep();
@@ -49,7 +49,7 @@ std::optional<QString> EditorWindowController::runSavePanel() {
 }
 
 // The chosen name's extension decides the format, whatever filter the dialog showed.
-void EditorWindowController::saveDocumentAs() {
+void EditorWindowController::saveAs() {
     const std::optional<QImage> image = canvasItem->renderedImage();
     if (!image) {
         QApplication::beep();

@@ -113,8 +113,8 @@ bool EditorWindowController::respondsTo(MenuAction action) const {
     case MenuAction::redo:
     case MenuAction::selectTool:
     case MenuAction::copyImage:
-    case MenuAction::saveDocument:
-    case MenuAction::saveDocumentAs:
+    case MenuAction::saveToDesktop:
+    case MenuAction::saveAs:
     case MenuAction::clearAnnotations:
     case MenuAction::zoomIn:
     case MenuAction::zoomOut:
@@ -154,11 +154,11 @@ void EditorWindowController::perform(MenuAction action, int tag) {
     case MenuAction::copyImage:
         copyImage();
         break;
-    case MenuAction::saveDocument:
-        saveDocument();
+    case MenuAction::saveToDesktop:
+        saveToDesktop();
         break;
-    case MenuAction::saveDocumentAs:
-        saveDocumentAs();
+    case MenuAction::saveAs:
+        saveAs();
         break;
     case MenuAction::clearAnnotations:
         clearAnnotations();
@@ -310,7 +310,7 @@ bool EditorWindowController::mayClose() {
                                         ModalAlert::Icon::warning,
                                         this});
     if (choice == 0) {
-        saveDocumentAs();
+        saveAs();
         return !hasUnsavedChanges();
     }
     return choice == 1;

@@ -80,12 +80,12 @@ public:
 
     void undo();
     void redo();
-    // A tag from 0 to 5 picks that tool; any other tag is ignored.
+    // A tool's tag (its row in toolTable) picks it; any other tag is ignored.
     void selectTool(int tag);
     void copyImage();
-    // "Save to Desktop": a PNG on the Desktop, never overwriting; saveDocumentAs asks where.
-    void saveDocument();
-    void saveDocumentAs();
+    // A PNG on the Desktop, never overwriting; saveAs asks where.
+    void saveToDesktop();
+    void saveAs();
     void clearAnnotations();
     void zoomIn();
     void zoomOut();

@@ -140,7 +140,7 @@ void EditorWindowController::buildUI(QSize contentSize) {
     QToolButton* copyBar = barButton(QStringLiteral("copy-image"), QStringLiteral("Copy image to clipboard (Ctrl+Alt+C)"),
                                      &EditorWindowController::copyImage);
     QToolButton* saveBar =
-        barButton(QStringLiteral("save"), QStringLiteral("Save as… (Ctrl+S)"), &EditorWindowController::saveDocumentAs);
+        barButton(QStringLiteral("save"), QStringLiteral("Save as… (Ctrl+S)"), &EditorWindowController::saveAs);
 
     auto* spacer = new QWidget;
     spacer->setObjectName(QStringLiteral("spacer"));

@@ -232,7 +232,7 @@ TEST(DateShiftWindowMenu, ShowsTheMainMenuAndClosesThroughTheResponderChain) {
 
     controller.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
-    EXPECT_FALSE(ResponderChain::canSend(MenuAction::saveDocumentAs));  // the editor's, not this window's
+    EXPECT_FALSE(ResponderChain::canSend(MenuAction::saveAs));  // the editor's, not this window's
     ASSERT_TRUE(ResponderChain::send(MenuAction::performClose));
     EXPECT_FALSE(controller.window()->isVisible());
     EXPECT_EQ(AppActivation::policy(), ActivationPolicy::accessory);

@@ -65,7 +65,7 @@ protected:
             }
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
         });
-        editor.saveDocumentAs();
+        editor.saveAs();
         return proposed;
     }
 
@@ -116,11 +116,11 @@ TEST_F(EditorCopySaveTest, CopyEndsAnOpenTextEditAndIncludesTheTypedText) {
 }
 
 TEST_F(EditorCopySaveTest, SaveToDesktopUsesTheSuggestedNameOrTheDefaultOne) {
-    openEditor(filledImage(50, 40), 1, QString("capture"))->saveDocument();
+    openEditor(filledImage(50, 40), 1, QString("capture"))->saveToDesktop();
     EXPECT_TRUE(head(desktop("capture.png"), 4) == pngSignature);
     EXPECT_EQ(toastText(), "Saved capture.png");
 
-    openEditor(filledImage(50, 40))->saveDocument();
+    openEditor(filledImage(50, 40))->saveToDesktop();
     const QStringList saved = QDir(desktop()).entryList({"Screenshot *.png"});
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(toastText(), "Saved " + saved.front());
@@ -135,8 +135,8 @@ TEST_F(EditorCopySaveTest, SaveAsWritesTheChosenExtensionsFormatAndAdoptsTheName
     EXPECT_EQ(editor->suggestedName(), "shot");
     EXPECT_EQ(toastText(), "Saved shot.jpg");
 
-    editor->saveDocument();
-    editor->saveDocument();
+    editor->saveToDesktop();
+    editor->saveToDesktop();
     EXPECT_TRUE(head(desktop("shot.png"), 4) == pngSignature);
     EXPECT_TRUE(head(desktop("shot (2).png"), 4) == pngSignature);
 
@@ -198,7 +198,7 @@ TEST_F(EditorCopySaveTest, FailedSavesSayWhichFileAndWhyAndChangeNothing) {
         if (c.typed) {
             saveAs(*editor, *c.typed);
         } else {
-            editor->saveDocument();
+            editor->saveToDesktop();
         }
 
         ASSERT_EQ(shown.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(EditorCopySaveTest, FailedSavesSayWhichFileAndWhyAndChangeNothing) {
 TEST_F(EditorCopySaveTest, CancellingTheSaveDialogWritesNothing) {
     EditorWindowController* editor = openEditor(filledImage(50, 40), 1, QString("kept"));
     whenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    editor->saveDocumentAs();
+    editor->saveAs();
     EXPECT_EQ(editor->windowTitle(), "Quorvel Editor");
     EXPECT_EQ(editor->suggestedName(), "kept");
 }
@@ -265,7 +265,7 @@ TEST_F(EditorClosingTest, OnlyAnnotationsChangedSinceOpeningOrTheLastCopyOrSaveA
         {"cropped and undone", [&](EditorWindowController& e) { crop(e); e.undo(); }, false},
         {"changed", drawRectangle, true},
         {"copied", [](EditorWindowController& e) { drawRectangle(e); e.copyImage(); }, false},
-        {"saved to the Desktop", [](EditorWindowController& e) { drawRectangle(e); e.saveDocument(); }, false},
+        {"saved to the Desktop", [](EditorWindowController& e) { drawRectangle(e); e.saveToDesktop(); }, false},
         {"saved as", [&](EditorWindowController& e) { drawRectangle(e); saveAs(e, home.path() + "/kept.png"); }, false},
         {"changed after a copy", [](EditorWindowController& e) { drawRectangle(e); e.copyImage(); drawRectangle(e); }, true},
         {"undone back to the start", [](EditorWindowController& e) { drawRectangle(e); e.undo(); }, false},
