@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starting Quorvel with --open, starting it a second time, and the rows of its tray menu by keyboard.
+# Starting Quorvel with --open, starting it a second time, and the rows of its tray menu by their text.
 source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/menu_rows.sh"
+read_menu_rows
 
 editor='^Quorvel Editor'
 date_shift='Date Shift$'
@@ -20,11 +22,12 @@ close_window() {
   wait_for "$1 to close" no_window_named "$1"
 }
 
-# Opens the tray menu with a click and chooses a row by the arrow keys given and Return. The delay
-# submenu's row is one stop between the delayed captures and Open Image.
+# Opens the tray menu with a click and clicks its row whose text is TEXT. The rows listed are this
+# opening's once the menu seen before has gone.
 choose_in_tray() {
+  wait_for "the last menu to close" no_menu_open
   wait_for "the tray menu" tray_menu_opens
-  key "$@" Return
+  choose_menu_row "$1"
   wait_for "the tray menu to close" window_gone "$menu"
 }
 
@@ -55,27 +58,27 @@ wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
 
 step "tray: Capture Region…"
-choose_in_tray Down
+choose_in_tray "Capture Region…"
 wait_for "the selection overlay" overlay_shown
 "$screen_tool" wait-grab 60 || fail "the overlay did not take the pointer and keyboard"
 key Escape
 wait_for "the overlay to go" nothing_grabbed
 
 step "tray: Capture Full Screen"
-choose_in_tray Down Down
+choose_in_tray "Capture Full Screen"
 wait_for_menu
 key Escape
 wait_for "the destination menu to close" window_gone "$menu"
 
 step "tray: Capture Window"
-choose_in_tray Down Down Down
+choose_in_tray "Capture Window"
 wait_for "the selection overlay" overlay_shown
 "$screen_tool" wait-grab 60 || fail "the overlay did not take the pointer and keyboard"
 key Escape
 wait_for "the overlay to go" nothing_grabbed
 
 step "tray: Open Image in Editor…"
-choose_in_tray Down Down Down Down Down Down Down
+choose_in_tray "Open Image in Editor…"
 activate '^Open$'
 key ctrl+a
 typed "$work/opened image.png"
@@ -84,17 +87,17 @@ wait_for "the editor" has_window_named "$editor"
 close_window "$editor"
 
 step "tray: Date Shift…"
-choose_in_tray Down Down Down Down Down Down Down Down
+choose_in_tray "Date Shift…"
 wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
 
 step "tray: Manage File Manager Menus…"
-choose_in_tray Up Up
+choose_in_tray "Manage File Manager Menus…"
 wait_for "the file manager dialog" has_window_named '^File Manager Menus$'
 close_window '^File Manager Menus$'
 
 step "tray: Quit Quorvel"
-choose_in_tray Up
+choose_in_tray "Quit Quorvel"
 app_ended() { ! ps -o stat= -p "$app_pid" | grep -qv Z; }
 wait_for "Quorvel to end" app_ended
 status=0

@@ -7,6 +7,7 @@ quorvel=$1
 screen_tool=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e.XXXXXX")
 app_pid=""
+helpers=() # processes a test starts beside the program, stopped after it
 
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
@@ -19,8 +20,10 @@ stop_app() {
 }
 
 finish() {
-  local status=$?
+  local status=$? pid
   stop_app
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${helpers[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
     echo "--- quorvel's output:" >&2
     cat "$work/quorvel.log" >&2

@@ -9,6 +9,16 @@ fail() {
   exit 1
 }
 
+# A test that cannot run here says why and exits 77 (skipped); in CI, where every package is installed,
+# that is a failure.
+skip() {
+  if [ "${CI:-}" = true ]; then
+    fail "$*; a failure in CI"
+  fi
+  echo "$*; skipped" >&2
+  exit 77
+}
+
 # Polls COMMAND until it succeeds; fails the test with DESCRIPTION after 600 tries, a minute at least.
 wait_for() {
   local description=$1
