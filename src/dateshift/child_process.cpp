@@ -1,10 +1,4 @@
-#include "child_process.h"
-
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <initializer_list>
-#include <memory>
+#include "dateshift/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +8,12 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 
 extern char** environ;
 

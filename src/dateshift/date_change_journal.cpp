@@ -1,7 +1,11 @@
-#include "date_change_journal.h"
+#include "dateshift/date_change_journal.h"
 
-#include "regular_file.h"
-#include "temporary_files.h"
+#include "dateshift/regular_file.h"
+#include "dateshift/temporary_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "date_change_record.h"
+#include "dateshift/date_change_record.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "date_shift_self_test.h"
+#include "dateshift/date_shift_self_test.h"
 
-#include "creation_date.h"
-#include "date_shift_engine.h"
-#include "file_dates.h"
-#include "temporary_files.h"
+#include "dateshift/creation_date.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/file_dates.h"
+#include "dateshift/temporary_files.h"
 
 #include <algorithm>
 #include <array>

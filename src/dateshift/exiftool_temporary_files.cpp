@@ -1,17 +1,17 @@
-#include "exiftool_temporary_files.h"
+#include "dateshift/exiftool_temporary_files.h"
 
-#include "date_shift_engine.h"
-#include "quiet_file.h"
-#include "regular_file.h"
-#include "temporary_files.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/quiet_file.h"
+#include "dateshift/regular_file.h"
+#include "dateshift/temporary_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quorvel::ExiftoolRunner {
 

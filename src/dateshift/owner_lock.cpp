@@ -1,11 +1,11 @@
-#include "owner_lock.h"
-
-#include <utility>
+#include "dateshift/owner_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace quorvel {
 

@@ -1,8 +1,9 @@
-#include "quiet_file.h"
+#include "dateshift/quiet_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace quorvel::DateShiftEngine {
 

@@ -1,11 +1,12 @@
-#include "quiet_file_io.h"
+#include "dateshift/quiet_file_io.h"
 
 #include <exiv2/error.hpp>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace quorvel::DateShiftEngine {
 

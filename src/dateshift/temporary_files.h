@@ -1,7 +1,7 @@
 #pragma once
 
-#include "owner_lock.h"
-#include "posix_error.h"
+#include "dateshift/owner_lock.h"
+#include "dateshift/posix_error.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "unique_path_list.h"
+#include "dateshift/unique_path_list.h"
 
 #include <utility>
 
