@@ -162,10 +162,10 @@ std::optional<PrivateFolder> PrivateFolder::make(const std::string& parent, cons
 }
 
 PrivateFolder::~PrivateFolder() {
-    if (path_.empty()) return;
+    if (folderPath.empty()) return;
     // Links inside are removed, never followed. The lock goes after the folder.
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(folderPath, ignored);
 }
 
 void removeAbandonedFolders(const std::string& parent, std::string_view prefix) {
