@@ -1,12 +1,12 @@
-#include "apply_steps.h"
-#include "creation_date.h"
-#include "date_limits.h"
-#include "date_shift_engine.h"
+#include "dateshift/apply_steps.h"
+#include "dateshift/creation_date.h"
+#include "dateshift/date_limits.h"
+#include "dateshift/date_shift_engine.h"
+
+#include <unistd.h>
 
 #include <cstring>
 #include <utility>
-
-#include <unistd.h>
 
 namespace quorvel::DateShiftEngine {
 

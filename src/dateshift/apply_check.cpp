@@ -1,5 +1,5 @@
-#include "apply_steps.h"
-#include "date_shift_engine.h"
+#include "dateshift/apply_steps.h"
+#include "dateshift/date_shift_engine.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "date_shift_offset.h"
-#include "date_shift_records.h"
-#include "file_dates.h"
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/date_shift_records.h"
+#include "dateshift/file_dates.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "apply_summary_text.h"
+#include "dateshift/apply_summary_text.h"
 
 namespace quorvel::DateShiftTexts {
 

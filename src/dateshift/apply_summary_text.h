@@ -1,6 +1,6 @@
 #pragma once
 
-#include "date_shift_records.h"
+#include "dateshift/date_shift_records.h"
 
 #include <string>
 

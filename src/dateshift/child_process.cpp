@@ -1,10 +1,4 @@
-#include "child_process.h"
-
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <initializer_list>
-#include <memory>
+#include "dateshift/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +8,12 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 
 extern char** environ;
 
@@ -25,19 +25,19 @@ namespace {
 class Descriptor {
 public:
     Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd) : owned(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() { reset(); }
 
-    int get() const { return fd_; }
+    int get() const { return owned; }
     void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
+        if (owned >= 0) ::close(owned);
+        owned = fd;
     }
 
 private:
-    int fd_ = -1;
+    int owned = -1;
 };
 
 struct Pipe {

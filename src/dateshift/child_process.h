@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix_error.h"
+#include "dateshift/posix_error.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "date_shift_engine.h"
-#include "unique_path_list.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/unique_path_list.h"
 
 #include <dirent.h>
 #include <pwd.h>

@@ -1,11 +1,13 @@
-#include "creation_date.h"
-#include "date_shift_engine.h"
+#include "dateshift/creation_date.h"
+
+#include "dateshift/date_shift_engine.h"
+
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <sys/statfs.h>
-#include <sys/xattr.h>
 
 namespace quorvel::DateShiftEngine {
 

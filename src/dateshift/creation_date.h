@@ -1,7 +1,7 @@
 #pragma once
 
-#include "posix_error.h"
-#include "timestamp.h"
+#include "dateshift/posix_error.h"
+#include "dateshift/timestamp.h"
 
 #include <array>
 #include <optional>

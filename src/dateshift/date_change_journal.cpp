@@ -1,7 +1,11 @@
-#include "date_change_journal.h"
+#include "dateshift/date_change_journal.h"
 
-#include "regular_file.h"
-#include "temporary_files.h"
+#include "dateshift/regular_file.h"
+#include "dateshift/temporary_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 
@@ -211,8 +211,8 @@ std::optional<DateChangeRecord> DateChangeJournal::parse(const std::string& text
 }
 
 std::optional<std::string> DateChangeJournal::write(const DateChangeRecord& record) const {
-    if (auto error = makePrivateFolders(folder_)) return error->description;
-    if (auto error = writeNewFileAtomically(folder_ + "/" + nameFor(record.madeAt), text(record), true))
+    if (auto error = makePrivateFolders(folderPath)) return error->description;
+    if (auto error = writeNewFileAtomically(folderPath + "/" + nameFor(record.madeAt), text(record), true))
         return error->description;
     std::vector<std::string> stored = names();
     for (std::size_t i = 0; i + kept < stored.size(); ++i) remove(stored[i]);
@@ -221,7 +221,7 @@ std::optional<std::string> DateChangeJournal::write(const DateChangeRecord& reco
 
 std::vector<std::string> DateChangeJournal::names() const {
     std::vector<std::string> result;
-    DIR* folder = ::opendir(folder_.c_str());
+    DIR* folder = ::opendir(folderPath.c_str());
     if (folder == nullptr) return result;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
@@ -238,17 +238,17 @@ bool DateChangeJournal::hasChange() const { return !names().empty(); }
 std::optional<DateChangeJournal::Entry> DateChangeJournal::newest() const {
     const std::vector<std::string> stored = names();
     for (auto name = stored.rbegin(); name != stored.rend(); ++name) {
-        const std::optional<std::string> content = readRegularFile(folder_ + "/" + *name);
+        const std::optional<std::string> content = readRegularFile(folderPath + "/" + *name);
         if (!content) continue;
         if (auto record = parse(*content)) return Entry{*name, std::move(*record)};
     }
     return std::nullopt;
 }
 
-void DateChangeJournal::remove(const std::string& name) const { ::unlink((folder_ + "/" + name).c_str()); }
+void DateChangeJournal::remove(const std::string& name) const { ::unlink((folderPath + "/" + name).c_str()); }
 
 std::optional<std::string> DateChangeJournal::replace(const std::string& name, const DateChangeRecord& record) const {
-    if (auto error = replaceFileAtomically(folder_ + "/" + name, text(record), true)) return error->description;
+    if (auto error = replaceFileAtomically(folderPath + "/" + name, text(record), true)) return error->description;
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "date_change_record.h"
+#include "dateshift/date_change_record.h"
 
 #include <cstddef>
 #include <optional>
@@ -20,9 +20,9 @@ public:
     static std::string defaultFolder();
 
     DateChangeJournal() : DateChangeJournal(defaultFolder()) {}
-    explicit DateChangeJournal(std::string folder) : folder_(std::move(folder)) {}
+    explicit DateChangeJournal(std::string folder) : folderPath(std::move(folder)) {}
 
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folderPath; }
 
     // Stores the record and lets the oldest ones go; "<path>: <reason>" where it could not.
     std::optional<std::string> write(const DateChangeRecord& record) const;
@@ -48,7 +48,7 @@ private:
     // The records' file names, oldest first.
     std::vector<std::string> names() const;
 
-    std::string folder_;
+    std::string folderPath;
 };
 
 }  // namespace quorvel

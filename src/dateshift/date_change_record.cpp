@@ -1,6 +1,6 @@
-#include "date_change_record.h"
+#include "dateshift/date_change_record.h"
 
-#include "date_shift_engine.h"
+#include "dateshift/date_shift_engine.h"
 
 #include <filesystem>
 #include <map>

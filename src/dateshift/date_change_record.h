@@ -1,9 +1,9 @@
 #pragma once
 
-#include "date_shift_offset.h"
-#include "file_dates.h"
-#include "set_to_embedded.h"
-#include "timestamp.h"
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/file_dates.h"
+#include "dateshift/set_to_embedded.h"
+#include "dateshift/timestamp.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,16 +1,17 @@
-#include "date_limits.h"
+#include "dateshift/date_limits.h"
 
-#include "creation_date.h"
-#include "date_shift_engine.h"
-#include "file_header.h"
-#include "movie_date_reader.h"
-#include "movie_header_dates.h"
+#include "dateshift/creation_date.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/file_header.h"
+#include "dateshift/movie_date_reader.h"
+#include "dateshift/movie_header_dates.h"
 
-#include <algorithm>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace quorvel::DateShiftEngine {
 

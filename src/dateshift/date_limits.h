@@ -1,9 +1,9 @@
 #pragma once
 
-#include "date_shift_offset.h"
-#include "date_shift_records.h"
-#include "file_dates.h"
-#include "timestamp.h"
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/date_shift_records.h"
+#include "dateshift/file_dates.h"
+#include "dateshift/timestamp.h"
 
 #include <cstdint>
 #include <optional>

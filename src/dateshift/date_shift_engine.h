@@ -1,9 +1,9 @@
 #pragma once
 
-#include "date_shift_offset.h"
-#include "date_shift_records.h"
-#include "posix_error.h"
-#include "timestamp.h"
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/date_shift_records.h"
+#include "dateshift/posix_error.h"
+#include "dateshift/timestamp.h"
 
 #include <cstddef>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "date_shift_offset.h"
+#include "dateshift/date_shift_offset.h"
 
 #include <string_view>
 #include <vector>

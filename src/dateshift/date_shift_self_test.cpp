@@ -1,9 +1,9 @@
-#include "date_shift_self_test.h"
+#include "dateshift/date_shift_self_test.h"
 
-#include "creation_date.h"
-#include "date_shift_engine.h"
-#include "file_dates.h"
-#include "temporary_files.h"
+#include "dateshift/creation_date.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/file_dates.h"
+#include "dateshift/temporary_files.h"
 
 #include <algorithm>
 #include <array>
@@ -44,31 +44,31 @@ constexpr std::string_view noCreationDates = "the temporary folder's file system
 
 class Report {
 public:
-    explicit Report(std::ostream& out) : out_(out) {}
+    explicit Report(std::ostream& out) : out(out) {}
 
     void check(bool passed, std::string_view name) {
-        out_ << (passed ? "  ok  " : "  FAIL") << ' ' << name << '\n';
-        if (!passed) ++failures_;
+        out << (passed ? "  ok  " : "  FAIL") << ' ' << name << '\n';
+        if (!passed) ++failures;
     }
-    void skip(std::string_view text) { out_ << "  skip " << text << '\n'; }
-    void info(std::string_view text) { out_ << "  info " << text << '\n'; }
+    void skip(std::string_view text) { out << "  skip " << text << '\n'; }
+    void info(std::string_view text) { out << "  info " << text << '\n'; }
     void fail(std::string_view text) {
-        out_ << "  FAIL " << text << '\n';
-        ++failures_;
+        out << "  FAIL " << text << '\n';
+        ++failures;
     }
     int summarise() {
-        out_ << '\n';
-        if (failures_ == 0) {
-            out_ << "Date Shift self-tests passed.\n";
+        out << '\n';
+        if (failures == 0) {
+            out << "Date Shift self-tests passed.\n";
         } else {
-            out_ << failures_ << " Date Shift self-test(s) failed.\n";
+            out << failures << " Date Shift self-test(s) failed.\n";
         }
-        return failures_ == 0 ? 0 : 1;
+        return failures == 0 ? 0 : 1;
     }
 
 private:
-    std::ostream& out_;
-    int failures_ = 0;
+    std::ostream& out;
+    int failures = 0;
 };
 
 void checkTexts(Report& report) {

@@ -1,5 +1,6 @@
-#include "date_shift_engine.h"
-#include "date_text.h"
+#include "dateshift/date_text.h"
+
+#include "dateshift/date_shift_engine.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timestamp.h"
+#include "dateshift/timestamp.h"
 
 #include <optional>
 #include <string_view>

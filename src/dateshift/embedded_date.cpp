@@ -1,7 +1,7 @@
-#include "date_shift_engine.h"
-#include "exif_date_reader.h"
-#include "file_header.h"
-#include "movie_date_reader.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/exif_date_reader.h"
+#include "dateshift/file_header.h"
+#include "dateshift/movie_date_reader.h"
 
 namespace quorvel::DateShiftEngine {
 

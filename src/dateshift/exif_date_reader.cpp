@@ -1,8 +1,9 @@
-#include "date_shift_engine.h"
-#include "date_text.h"
-#include "exif_date_reader.h"
-#include "jpeg_segments.h"
-#include "quiet_file_io.h"
+#include "dateshift/exif_date_reader.h"
+
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/date_text.h"
+#include "dateshift/jpeg_segments.h"
+#include "dateshift/quiet_file_io.h"
 
 #include <exiv2/exiv2.hpp>
 #ifdef EXV_ENABLE_VIDEO

@@ -1,6 +1,10 @@
-#include "exiftool_hand_over.h"
+#include "dateshift/exiftool_hand_over.h"
 
-#include "date_shift_engine.h"
+#include "dateshift/date_shift_engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +13,6 @@
 #include <map>
 #include <string_view>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel::ExiftoolRunner {
 

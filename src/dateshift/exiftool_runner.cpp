@@ -1,11 +1,15 @@
-#include "exiftool_runner.h"
+#include "dateshift/exiftool_runner.h"
 
-#include "child_process.h"
-#include "date_change_journal.h"
-#include "date_shift_engine.h"
-#include "exiftool_hand_over.h"
-#include "exiftool_temporary_files.h"
-#include "temporary_files.h"
+#include "dateshift/child_process.h"
+#include "dateshift/date_change_journal.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/exiftool_hand_over.h"
+#include "dateshift/exiftool_temporary_files.h"
+#include "dateshift/temporary_files.h"
+
+#include <string.h>  // strsignal
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,10 +20,6 @@
 #include <set>
 #include <string_view>
 #include <utility>
-
-#include <string.h>  // strsignal
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 

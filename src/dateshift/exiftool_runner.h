@@ -1,7 +1,7 @@
 #pragma once
 
-#include "date_shift_engine.h"
-#include "exiftool_hand_over.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/exiftool_hand_over.h"
 
 #include <map>
 #include <optional>

@@ -1,17 +1,17 @@
-#include "exiftool_temporary_files.h"
+#include "dateshift/exiftool_temporary_files.h"
 
-#include "date_shift_engine.h"
-#include "quiet_file.h"
-#include "regular_file.h"
-#include "temporary_files.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/quiet_file.h"
+#include "dateshift/regular_file.h"
+#include "dateshift/temporary_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quorvel::ExiftoolRunner {
 
@@ -93,12 +93,12 @@ std::optional<TemporaryFilesRecord> TemporaryFilesRecord::write(const std::strin
     text.append(endLine);
     TemporaryFilesRecord record(path, std::move(names), std::move(*held));
     for (std::string_view rest = text; !rest.empty();) {
-        const ssize_t written = ::write(record.lock_.descriptor(), rest.data(), rest.size());
+        const ssize_t written = ::write(record.lock.descriptor(), rest.data(), rest.size());
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return fail(path, errno);
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::fsync(record.lock_.descriptor()) != 0) return fail(path, errno);
+    if (::fsync(record.lock.descriptor()) != 0) return fail(path, errno);
     if (auto failed = syncFolderOf(path)) {
         error = *failed;
         return std::nullopt;
@@ -107,10 +107,10 @@ std::optional<TemporaryFilesRecord> TemporaryFilesRecord::write(const std::strin
 }
 
 TemporaryFilesRecord::~TemporaryFilesRecord() {
-    if (path_.empty()) return;
+    if (path.empty()) return;
     struct stat written {};
-    if (::fstat(lock_.descriptor(), &written) == 0) removeLeftovers(names_, written.st_mtim);
-    ::unlink(path_.c_str());
+    if (::fstat(lock.descriptor(), &written) == 0) removeLeftovers(names, written.st_mtim);
+    ::unlink(path.c_str());
 }
 
 void removeAbandonedRecords(const std::string& stateFolder) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "owner_lock.h"
-#include "posix_error.h"
+#include "dateshift/owner_lock.h"
+#include "dateshift/posix_error.h"
 
 #include <optional>
 #include <string>
@@ -24,7 +24,7 @@ public:
                                                      PosixError& error);
 
     TemporaryFilesRecord(TemporaryFilesRecord&& other) noexcept
-        : path_(std::exchange(other.path_, {})), names_(std::move(other.names_)), lock_(std::move(other.lock_)) {}
+        : path(std::exchange(other.path, {})), names(std::move(other.names)), lock(std::move(other.lock)) {}
     TemporaryFilesRecord& operator=(TemporaryFilesRecord&&) = delete;
     TemporaryFilesRecord(const TemporaryFilesRecord&) = delete;
     TemporaryFilesRecord& operator=(const TemporaryFilesRecord&) = delete;
@@ -32,11 +32,11 @@ public:
 
 private:
     TemporaryFilesRecord(std::string path, std::vector<std::string> names, OwnerLock lock)
-        : path_(std::move(path)), names_(std::move(names)), lock_(std::move(lock)) {}
+        : path(std::move(path)), names(std::move(names)), lock(std::move(lock)) {}
 
-    std::string path_;
-    std::vector<std::string> names_;
-    OwnerLock lock_;
+    std::string path;
+    std::vector<std::string> names;
+    OwnerLock lock;
 };
 
 // For every record in `stateFolder` that nobody holds any longer (its run was killed): removes

@@ -1,12 +1,14 @@
-#include "creation_date.h"
-#include "date_shift_engine.h"
-#include "file_dates.h"
+#include "dateshift/file_dates.h"
 
-#include <cerrno>
-#include <cstring>
+#include "dateshift/creation_date.h"
+#include "dateshift/date_shift_engine.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quorvel::DateShiftEngine {
 

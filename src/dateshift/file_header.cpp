@@ -1,4 +1,4 @@
-#include "file_header.h"
+#include "dateshift/file_header.h"
 
 #include <algorithm>
 

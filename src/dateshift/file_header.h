@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quiet_file.h"
+#include "dateshift/quiet_file.h"
 
 #include <array>
 #include <cstddef>

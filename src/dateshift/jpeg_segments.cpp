@@ -1,4 +1,4 @@
-#include "jpeg_segments.h"
+#include "dateshift/jpeg_segments.h"
 
 namespace quorvel::DateShiftEngine {
 

@@ -1,9 +1,9 @@
-#include "leftovers.h"
+#include "dateshift/leftovers.h"
 
-#include "date_change_journal.h"
-#include "exiftool_runner.h"
-#include "exiftool_temporary_files.h"
-#include "temporary_files.h"
+#include "dateshift/date_change_journal.h"
+#include "dateshift/exiftool_runner.h"
+#include "dateshift/exiftool_temporary_files.h"
+#include "dateshift/temporary_files.h"
 
 namespace quorvel {
 

@@ -1,12 +1,12 @@
-#include "moved_file_search.h"
-
-#include <set>
-#include <string_view>
+#include "dateshift/moved_file_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <set>
+#include <string_view>
 
 namespace quorvel::DateShiftEngine {
 

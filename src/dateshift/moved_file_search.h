@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_dates.h"
+#include "dateshift/file_dates.h"
 
 #include <cstddef>
 #include <map>

@@ -1,6 +1,7 @@
-#include "date_shift_engine.h"
-#include "date_text.h"
-#include "movie_date_reader.h"
+#include "dateshift/movie_date_reader.h"
+
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/date_text.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_header.h"
-#include "timestamp.h"
+#include "dateshift/file_header.h"
+#include "dateshift/timestamp.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "movie_header_dates.h"
+#include "dateshift/movie_header_dates.h"
 
 #include <optional>
 #include <string_view>

@@ -1,11 +1,11 @@
-#include "owner_lock.h"
-
-#include <utility>
+#include "dateshift/owner_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace quorvel {
 
@@ -33,13 +33,14 @@ std::optional<OwnerLock> OwnerLock::takeAbandoned(const std::string& path, bool 
     return hold(fd);
 }
 
-OwnerLock::OwnerLock(OwnerLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)), info_(other.info_) {}
+OwnerLock::OwnerLock(OwnerLock&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), infoWhenTaken(other.infoWhenTaken) {}
 
 OwnerLock::~OwnerLock() { release(); }
 
 bool OwnerLock::release() {
-    if (fd_ < 0) return true;
-    return ::close(std::exchange(fd_, -1)) == 0;
+    if (fd < 0) return true;
+    return ::close(std::exchange(fd, -1)) == 0;
 }
 
 void forEachAbandoned(const std::string& folder, const std::function<bool(std::string_view name)>& wanted, bool folders,

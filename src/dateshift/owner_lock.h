@@ -31,17 +31,17 @@ public:
     OwnerLock& operator=(const OwnerLock&) = delete;
     ~OwnerLock();
 
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd; }
     // The file or folder as it was when the lock was taken.
-    const struct stat& info() const { return info_; }
+    const struct stat& info() const { return infoWhenTaken; }
     // Lets go now; false when closing reported an error (a write that did not reach the disk).
     bool release();
 
 private:
-    OwnerLock(int fd, const struct stat& info) : fd_(fd), info_(info) {}
+    OwnerLock(int fd, const struct stat& info) : fd(fd), infoWhenTaken(info) {}
 
-    int fd_ = -1;
-    struct stat info_ {};
+    int fd = -1;
+    struct stat infoWhenTaken {};
 };
 
 // Calls `remove` for every entry of `folder` whose name `wanted` accepts and that takeAbandoned

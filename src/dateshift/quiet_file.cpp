@@ -1,8 +1,9 @@
-#include "quiet_file.h"
+#include "dateshift/quiet_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace quorvel::DateShiftEngine {
 
@@ -13,33 +14,33 @@ QuietFile::QuietFile(const std::string& path) {
     const bool refused = fd < 0 && errno == EPERM;  // not our file
     if (refused) fd = ::open(path.c_str(), flags);
     if (fd < 0) return;
-    if (::fstat(fd, &opened_) != 0 || !S_ISREG(opened_.st_mode)) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
         return;
     }
-    fd_ = fd;
-    putAccessDateBack_ = refused;
+    openFd = fd;
+    putAccessDateBack = refused;
 }
 
 QuietFile::~QuietFile() {
-    if (fd_ < 0) return;
+    if (openFd < 0) return;
     struct stat now {};
-    if (putAccessDateBack_ && ::fstat(fd_, &now) == 0 &&
-        (now.st_atim.tv_sec != opened_.st_atim.tv_sec || now.st_atim.tv_nsec != opened_.st_atim.tv_nsec)) {
+    if (putAccessDateBack && ::fstat(openFd, &now) == 0 &&
+        (now.st_atim.tv_sec != opened.st_atim.tv_sec || now.st_atim.tv_nsec != opened.st_atim.tv_nsec)) {
         // Allowed only to the owner on most file systems; where the server decides (network
         // shares), writing to the file may be enough. A refusal leaves nothing else to do.
-        const timespec times[2] = {opened_.st_atim, {0, UTIME_OMIT}};
-        (void)::futimens(fd_, times);
+        const timespec times[2] = {opened.st_atim, {0, UTIME_OMIT}};
+        (void)::futimens(openFd, times);
     }
-    ::close(fd_);
+    ::close(openFd);
 }
 
 std::size_t QuietFile::readAt(std::uint64_t offset, void* buffer, std::size_t length) const {
-    if (fd_ < 0) return 0;
+    if (openFd < 0) return 0;
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(openFd, bytes + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);

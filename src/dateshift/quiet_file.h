@@ -19,18 +19,18 @@ public:
     QuietFile(const QuietFile&) = delete;
     QuietFile& operator=(const QuietFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
+    bool isOpen() const { return openFd >= 0; }
+    int descriptor() const { return openFd; }
     // The size when it was opened.
-    std::uint64_t size() const { return static_cast<std::uint64_t>(opened_.st_size); }
+    std::uint64_t size() const { return static_cast<std::uint64_t>(opened.st_size); }
 
     // Reads up to `length` bytes at `offset`, retrying short reads; the count read.
     std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t length) const;
 
 private:
-    int fd_ = -1;
-    struct stat opened_ {};
-    bool putAccessDateBack_ = false;
+    int openFd = -1;
+    struct stat opened {};
+    bool putAccessDateBack = false;
 };
 
 }  // namespace quorvel::DateShiftEngine

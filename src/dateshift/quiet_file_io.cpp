@@ -1,11 +1,12 @@
-#include "quiet_file_io.h"
+#include "dateshift/quiet_file_io.h"
 
 #include <exiv2/error.hpp>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace quorvel::DateShiftEngine {
 
@@ -14,9 +15,9 @@ namespace quorvel::DateShiftEngine {
 QuietFileIo::~QuietFileIo() { munmap(); }
 
 int QuietFileIo::open() {
-    position_ = 0;
-    eof_ = false;
-    return file_.isOpen() ? 0 : 1;
+    position = 0;
+    atEnd = false;
+    return file.isOpen() ? 0 : 1;
 }
 
 int QuietFileIo::close() { return munmap(); }
@@ -38,26 +39,26 @@ long QuietFileIo::read(Exiv2::byte* buffer, long count) {
     if (count <= 0) return 0;
     long done = 0;
     while (done < count) {
-        const long offset = position_ - blockStart_;
-        if (offset >= 0 && offset < static_cast<long>(block_.size())) {
-            const long take = std::min(count - done, static_cast<long>(block_.size()) - offset);
-            std::memcpy(buffer + done, block_.data() + offset, static_cast<std::size_t>(take));
+        const long offset = position - blockStart;
+        if (offset >= 0 && offset < static_cast<long>(block.size())) {
+            const long take = std::min(count - done, static_cast<long>(block.size()) - offset);
+            std::memcpy(buffer + done, block.data() + offset, static_cast<std::size_t>(take));
             done += take;
-            position_ += take;
+            position += take;
             continue;
         }
         if (count - done >= static_cast<long>(blockSize)) {  // a large read goes straight to the file
-            const auto got = static_cast<long>(file_.readAt(static_cast<std::uint64_t>(position_), buffer + done, static_cast<std::size_t>(count - done)));
+            const auto got = static_cast<long>(file.readAt(static_cast<std::uint64_t>(position), buffer + done, static_cast<std::size_t>(count - done)));
             done += got;
-            position_ += got;
+            position += got;
             break;
         }
-        block_.resize(blockSize);
-        block_.resize(file_.readAt(static_cast<std::uint64_t>(position_), block_.data(), blockSize));
-        blockStart_ = position_;
-        if (block_.empty()) break;
+        block.resize(blockSize);
+        block.resize(file.readAt(static_cast<std::uint64_t>(position), block.data(), blockSize));
+        blockStart = position;
+        if (block.empty()) break;
     }
-    if (done < count) eof_ = true;
+    if (done < count) atEnd = true;
     return done;
 }
 
@@ -69,46 +70,46 @@ int QuietFileIo::getb() {
 void QuietFileIo::transfer(Exiv2::BasicIo&) { throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "QuietFileIo::transfer"); }
 
 int QuietFileIo::seek(long offset, Position from) {
-    const long base = from == beg ? 0 : from == cur ? position_ : static_cast<long>(size());
+    const long base = from == beg ? 0 : from == cur ? position : static_cast<long>(size());
     const long target = base + offset;
     if (target < 0) return 1;
     if (target > static_cast<long>(size())) {
-        eof_ = true;
+        atEnd = true;
         return 1;
     }
-    position_ = target;
-    eof_ = false;
+    position = target;
+    atEnd = false;
     return 0;
 }
 
 // exiv2 maps TIFF-based files (camera raw) whole; only the pages it reads are then loaded.
 Exiv2::byte* QuietFileIo::mmap(bool writeable) {
     if (writeable) throw Exiv2::Error(Exiv2::kerFunctionNotSupported, "QuietFileIo::mmap for writing");
-    if (mapped_ == nullptr && size() > 0) {
-        void* mapped = ::mmap(nullptr, size(), PROT_READ, MAP_PRIVATE, file_.descriptor(), 0);
-        if (mapped == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, path_, "mmap", "QuietFileIo::mmap");
-        mapped_ = mapped;
+    if (mapping == nullptr && size() > 0) {
+        void* mapped = ::mmap(nullptr, size(), PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
+        if (mapped == MAP_FAILED) throw Exiv2::Error(Exiv2::kerCallFailed, filePath, "mmap", "QuietFileIo::mmap");
+        mapping = mapped;
     }
-    return static_cast<Exiv2::byte*>(mapped_);
+    return static_cast<Exiv2::byte*>(mapping);
 }
 
 int QuietFileIo::munmap() {
-    if (mapped_ == nullptr) return 0;
-    const int result = ::munmap(mapped_, size());
-    mapped_ = nullptr;
+    if (mapping == nullptr) return 0;
+    const int result = ::munmap(mapping, size());
+    mapping = nullptr;
     return result == 0 ? 0 : 1;
 }
 
-long QuietFileIo::tell() const { return position_; }
+long QuietFileIo::tell() const { return position; }
 
-size_t QuietFileIo::size() const { return static_cast<size_t>(file_.size()); }
+size_t QuietFileIo::size() const { return static_cast<size_t>(file.size()); }
 
-bool QuietFileIo::isopen() const { return file_.isOpen(); }
+bool QuietFileIo::isopen() const { return file.isOpen(); }
 
 int QuietFileIo::error() const { return 0; }
 
-bool QuietFileIo::eof() const { return eof_; }
+bool QuietFileIo::eof() const { return atEnd; }
 
-std::string QuietFileIo::path() const { return path_; }
+std::string QuietFileIo::path() const { return filePath; }
 
 }  // namespace quorvel::DateShiftEngine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quiet_file.h"
+#include "dateshift/quiet_file.h"
 
 #include <exiv2/basicio.hpp>
 
@@ -15,7 +15,7 @@ namespace quorvel::DateShiftEngine {
 // so reads are served from a block read ahead, as a stdio stream would.
 class QuietFileIo : public Exiv2::BasicIo {
 public:
-    QuietFileIo(const QuietFile& file, std::string path) : file_(file), path_(std::move(path)) {}
+    QuietFileIo(const QuietFile& file, std::string path) : file(file), filePath(std::move(path)) {}
     ~QuietFileIo() override;
 
     int open() override;
@@ -40,13 +40,13 @@ public:
 private:
     static constexpr std::size_t blockSize = 16 << 10;
 
-    const QuietFile& file_;
-    std::string path_;
-    long position_ = 0;
-    bool eof_ = false;
-    void* mapped_ = nullptr;
-    std::vector<Exiv2::byte> block_;
-    long blockStart_ = 0;
+    const QuietFile& file;
+    std::string filePath;
+    long position = 0;
+    bool atEnd = false;
+    void* mapping = nullptr;
+    std::vector<Exiv2::byte> block;
+    long blockStart = 0;
 };
 
 }  // namespace quorvel::DateShiftEngine

@@ -1,10 +1,10 @@
-#include "regular_file.h"
-
-#include <cerrno>
+#include "dateshift/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
-#include "set_to_embedded.h"
+#include "dateshift/set_to_embedded.h"
 
-#include "apply_steps.h"
-#include "creation_date.h"
-#include "date_limits.h"
-#include "date_shift_engine.h"
+#include "dateshift/apply_steps.h"
+#include "dateshift/creation_date.h"
+#include "dateshift/date_limits.h"
+#include "dateshift/date_shift_engine.h"
 
 #include <cstring>
 

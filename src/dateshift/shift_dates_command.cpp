@@ -1,14 +1,14 @@
-#include "shift_dates_command.h"
+#include "dateshift/shift_dates_command.h"
 
-#include "apply_summary_text.h"
-#include "date_change_journal.h"
-#include "date_shift_engine.h"
-#include "set_to_embedded.h"
+#include "dateshift/apply_summary_text.h"
+#include "dateshift/date_change_journal.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/set_to_embedded.h"
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 namespace quorvel::ShiftDatesCommand {
 

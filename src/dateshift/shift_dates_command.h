@@ -1,7 +1,7 @@
 #pragma once
 
-#include "date_shift_offset.h"
-#include "date_shift_records.h"
+#include "dateshift/date_shift_offset.h"
+#include "dateshift/date_shift_records.h"
 
 #include <optional>
 #include <ostream>

@@ -1,6 +1,11 @@
-#include "temporary_files.h"
+#include "dateshift/temporary_files.h"
 
 #include "image_output/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -9,11 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 
@@ -162,10 +162,10 @@ std::optional<PrivateFolder> PrivateFolder::make(const std::string& parent, cons
 }
 
 PrivateFolder::~PrivateFolder() {
-    if (path_.empty()) return;
+    if (folderPath.empty()) return;
     // Links inside are removed, never followed. The lock goes after the folder.
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(folderPath, ignored);
 }
 
 void removeAbandonedFolders(const std::string& parent, std::string_view prefix) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "owner_lock.h"
-#include "posix_error.h"
+#include "dateshift/owner_lock.h"
+#include "dateshift/posix_error.h"
 
 #include <optional>
 #include <string>
@@ -44,18 +44,18 @@ public:
     // `prefix` starts the folder's name; `error` is filled in when the folder cannot be made.
     static std::optional<PrivateFolder> make(const std::string& parent, const std::string& prefix, PosixError& error);
     PrivateFolder(PrivateFolder&& other) noexcept
-        : path_(std::exchange(other.path_, {})), lock_(std::move(other.lock_)) {}
+        : folderPath(std::exchange(other.folderPath, {})), lock(std::move(other.lock)) {}
     PrivateFolder& operator=(PrivateFolder&&) = delete;
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
     ~PrivateFolder();
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return folderPath; }
 
 private:
-    PrivateFolder(std::string path, OwnerLock lock) : path_(std::move(path)), lock_(std::move(lock)) {}
-    std::string path_;
-    OwnerLock lock_;
+    PrivateFolder(std::string path, OwnerLock lock) : folderPath(std::move(path)), lock(std::move(lock)) {}
+    std::string folderPath;
+    OwnerLock lock;
 };
 
 // Removes the folders named `prefix`… under `parent` that PrivateFolder made for processes that

@@ -1,4 +1,4 @@
-#include "timestamp.h"
+#include "dateshift/timestamp.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "undo_date_change.h"
+#include "dateshift/undo_date_change.h"
 
-#include "apply_steps.h"
-#include "creation_date.h"
-#include "date_shift_engine.h"
-#include "exiftool_hand_over.h"
-#include "moved_file_search.h"
+#include "dateshift/apply_steps.h"
+#include "dateshift/creation_date.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/exiftool_hand_over.h"
+#include "dateshift/moved_file_search.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "date_change_journal.h"
-#include "date_change_record.h"
+#include "dateshift/date_change_journal.h"
+#include "dateshift/date_change_record.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "undo_date_change_command.h"
+#include "dateshift/undo_date_change_command.h"
 
-#include "date_shift_engine.h"
-#include "undo_summary_text.h"
+#include "dateshift/date_shift_engine.h"
+#include "dateshift/undo_summary_text.h"
 
 namespace quorvel::UndoDateChangeCommand {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "date_change_journal.h"
+#include "dateshift/date_change_journal.h"
 
 #include <functional>
 #include <optional>

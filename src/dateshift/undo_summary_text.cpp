@@ -1,4 +1,4 @@
-#include "undo_summary_text.h"
+#include "dateshift/undo_summary_text.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "undo_date_change.h"
+#include "dateshift/undo_date_change.h"
 
 #include <string>
 

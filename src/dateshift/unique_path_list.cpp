@@ -1,30 +1,30 @@
-#include "unique_path_list.h"
+#include "dateshift/unique_path_list.h"
 
 #include <utility>
 
 namespace quorvel {
 
-UniquePathList::UniquePathList() : positions_(0, ByPath{&paths_}, ByPath{&paths_}) {}
+UniquePathList::UniquePathList() : positions(0, ByPath{&inOrder}, ByPath{&inOrder}) {}
 
 bool UniquePathList::add(std::string path) {
     if (contains(path)) return false;
-    paths_.push_back(std::move(path));
-    positions_.insert(paths_.size() - 1);
+    inOrder.push_back(std::move(path));
+    positions.insert(inOrder.size() - 1);
     return true;
 }
 
 void UniquePathList::truncate(std::size_t count) {
     // Each position is found through its path, so the paths go only after their positions.
-    for (std::size_t position = paths_.size(); position > count; --position) positions_.erase(position - 1);
-    if (count < paths_.size()) paths_.resize(count);
+    for (std::size_t position = inOrder.size(); position > count; --position) positions.erase(position - 1);
+    if (count < inOrder.size()) inOrder.resize(count);
 }
 
 void UniquePathList::clear() { take(); }
 
 std::vector<std::string> UniquePathList::take() {
     // Emptied containers keep their capacity; after a huge list that is most of the memory.
-    positions_ = decltype(positions_)(0, ByPath{&paths_}, ByPath{&paths_});
-    return std::exchange(paths_, {});
+    positions = decltype(positions)(0, ByPath{&inOrder}, ByPath{&inOrder});
+    return std::exchange(inOrder, {});
 }
 
 }  // namespace quorvel

@@ -19,10 +19,10 @@ public:
 
     // Appends the path unless it is listed already; true when it was appended.
     bool add(std::string path);
-    bool contains(std::string_view path) const { return positions_.find(path) != positions_.end(); }
+    bool contains(std::string_view path) const { return positions.find(path) != positions.end(); }
 
-    const std::vector<std::string>& paths() const { return paths_; }
-    std::size_t size() const { return paths_.size(); }
+    const std::vector<std::string>& paths() const { return inOrder; }
+    std::size_t size() const { return inOrder.size(); }
     // Drops every path after the first `count`, as if they had never been added.
     void truncate(std::size_t count);
     void clear();
@@ -47,8 +47,8 @@ private:
         }
     };
 
-    std::vector<std::string> paths_;
-    std::unordered_set<std::size_t, ByPath, ByPath> positions_;
+    std::vector<std::string> inOrder;
+    std::unordered_set<std::size_t, ByPath, ByPath> positions;
 };
 
 }  // namespace quorvel

@@ -19,7 +19,7 @@ protected:
     }
 
 private:
-    BerlinTime zone_;
+    BerlinTime zone;
 };
 
 struct TextCase {

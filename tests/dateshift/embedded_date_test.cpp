@@ -39,17 +39,17 @@ void writeLargeMetadata(const std::string& path) {
 class EmbeddedDateTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new ScratchFolder;
-        const ScratchFolder& f = *folder_;
+        folder = new ScratchFolder;
+        const ScratchFolder& f = *folder;
         const char* original = "Exif.Photo.DateTimeOriginal";
-        ok_ = makeImage(f / "photo.jpg") && makeImage(f / "tiff-date.jpg") && makeImage(f / "bad-original.jpg") &&
+        ok = makeImage(f / "photo.jpg") && makeImage(f / "tiff-date.jpg") && makeImage(f / "bad-original.jpg") &&
               makeImage(f / "plain.jpg") && makeImage(f / "large-metadata.jpg") && makeImage(f / "photo.png") && makeImage(f / "photo.tif") &&
               makeImage(f / "photo.webp") &&
               makeMovie(f / "iphone.mov", "-movflags use_metadata_tags -metadata com.apple.quicktime.creationdate=2024-03-15T14:30:00+0500") &&
               makeMovie(f / "dated.mp4", "-metadata 'date=2021:04:05 06:07:08' -metadata creation_time=2020-01-01T00:00:00Z") &&
               makeMovie(f / "container.mp4", "-metadata creation_time=2024-03-15T14:30:00Z") &&
               makeMovie(f / "container.mkv", "-metadata creation_time=2024-03-15T14:30:00Z") && makeMovie(f / "undated.mp4", "");
-        if (!ok_) return;
+        if (!ok) return;
         writeExif(f / "photo.jpg", {{original, "2024:03:15 14:30:00"}});
         writeExif(f / "tiff-date.jpg", {{"Exif.Image.DateTime", "2023:01:02 03:04:05"}});
         writeExif(f / "bad-original.jpg", {{original, "not a date"}, {"Exif.Photo.DateTimeDigitized", "2022:05:06 07:08:09"}});
@@ -60,13 +60,13 @@ protected:
         writeText(f / "notes.txt", "2024:03:15 14:30:00 is not a date of this file\n");
         writeText(f / "empty", "");
     }
-    static void TearDownTestSuite() { delete folder_; }
+    static void TearDownTestSuite() { delete folder; }
 
     void SetUp() override {
-        if (!ok_) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the fixtures");
+        if (!ok) QUORVEL_SKIP_OR_FAIL_ON_CI("ffmpeg could not make the fixtures");
     }
 
-    static std::string path(const char* name) { return *folder_ / name; }
+    static std::string path(const char* name) { return *folder / name; }
 
     static constexpr Fixture fixtures[] = {
         {"photo.jpg", "2024-03-15 14:30 (Date taken)"},
@@ -86,9 +86,9 @@ protected:
         {"empty", "(none)"},
     };
 
-    BerlinTime zone_;
-    static inline ScratchFolder* folder_ = nullptr;
-    static inline bool ok_ = false;
+    BerlinTime zone;
+    static inline ScratchFolder* folder = nullptr;
+    static inline bool ok = false;
 };
 
 TEST_F(EmbeddedDateTest, SourcesInOrderWithKindAndDisplay) {
@@ -126,7 +126,7 @@ TEST_F(EmbeddedDateTest, FirstBytesCheckChangesNoResult) {
 }
 
 TEST_F(EmbeddedDateTest, APipeIsNeverOpenedForReading) {
-    const std::string pipe = *folder_ / "pipe";
+    const std::string pipe = *folder / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(readEmbeddedDate(pipe).display, "(none)");  // would block for ever if opened
     const auto snap = snapshot(pipe);
@@ -164,7 +164,7 @@ bool makeHeif(const std::string& path, const std::string& original) {
 }
 
 TEST_F(EmbeddedDateTest, HeifExifComesThroughLibheif) {
-    const std::string file = *folder_ / "phone.heic";
+    const std::string file = *folder / "phone.heic";
     if (!makeHeif(file, "2024:03:15 14:30:00")) QUORVEL_SKIP_OR_FAIL_ON_CI("libheif has no HEVC or AV1 encoder here");
     EXPECT_EQ(readEmbeddedDate(file).display, "2024-03-15 14:30 (Date taken)");
     const auto fromLibheif = readExifDateWithLibheif(QuietFile(file));
@@ -182,7 +182,7 @@ std::tuple<Timestamp, Timestamp, Timestamp> allDates(const std::string& path) {
 // date is set before its modification date, which a relatime mount moves on the first read.
 TEST_F(EmbeddedDateTest, ReadingMovesNoDate) {
     const Timestamp modified{1700000000, 123456789}, accessed{1600000000, 987654321};
-    const std::string control = *folder_ / "control.txt";
+    const std::string control = *folder / "control.txt";
     writeText(control, "read me");
     ASSERT_TRUE(setDates(control, modified, accessed));
     std::ifstream(control).get();
@@ -191,10 +191,10 @@ TEST_F(EmbeddedDateTest, ReadingMovesNoDate) {
     std::vector<std::pair<std::string, std::string>> files;  // path, what its snapshot shows
     for (const auto& fixture : fixtures) files.emplace_back(path(fixture.name), fixture.display);
     // ExifTool keeps a PNG's Exif in an eXIf chunk, as cameras and phones do.
-    const std::string png = *folder_ / "exif-chunk.png";
+    const std::string png = *folder / "exif-chunk.png";
     if (makeImage(png) && std::system(("exiftool -q -overwrite_original '-DateTimeOriginal=2021:01:01 13:00:00' '" + png + "'").c_str()) == 0)
         files.emplace_back(png, "2021-01-01 13:00 (Date taken)");
-    const std::string heif = *folder_ / "phone.heic";
+    const std::string heif = *folder / "phone.heic";
     if (makeHeif(heif, "2024:03:15 14:30:00")) files.emplace_back(heif, "2024-03-15 14:30 (Date taken)");
 
     for (const auto& [file, display] : files) {

@@ -123,15 +123,15 @@ std::vector<std::string> straceKilling(KillAt at) {
 class KillThenUndoTest : public ::testing::TestWithParam<KillCase> {
 protected:
     static void SetUpTestSuite() {
-        photo_ = new ScratchFolder;
-        const std::string photo = *photo_ / "photo.jpg";
+        photoFolder = new ScratchFolder;
+        const std::string photo = *photoFolder / "photo.jpg";
         if (!makeImage(photo)) return;
         writeExif(photo, {{"Exif.Photo.DateTimeOriginal", "2020:02:02 02:02:00"}});
-        taken_ = DateShiftEngine::readExifDate(photo);
+        taken = DateShiftEngine::readExifDate(photo);
     }
     static void TearDownTestSuite() {
-        delete photo_;
-        photo_ = nullptr;
+        delete photoFolder;
+        photoFolder = nullptr;
     }
 
     void SetUp() override { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
@@ -144,7 +144,7 @@ protected:
         std::filesystem::create_directory(photos);
         for (int i = 1; i <= photoCount; ++i) {
             const std::string path = photos + "/" + photoName(i);
-            std::filesystem::copy_file(*photo_ / "photo.jpg", path);
+            std::filesystem::copy_file(*photoFolder / "photo.jpg", path);
             ASSERT_TRUE(setDates(path, modifiedBefore(i), accessedBefore(i)));
             paths.push_back(path);
         }
@@ -224,15 +224,15 @@ protected:
     const std::string output = folder / "output.txt";
     std::vector<std::string> paths;
 
-    static inline ScratchFolder* photo_ = nullptr;
-    static inline std::optional<Timestamp> taken_;
+    static inline ScratchFolder* photoFolder = nullptr;
+    static inline std::optional<Timestamp> taken;
 };
 
 TEST_P(KillThenUndoTest, UndoPutsEveryFileBackExactly) {
     const KillCase& c = GetParam();
     const std::optional<std::string> exiftool = DateShiftEngine::resolvedExiftoolPath();
     std::string missing;
-    if (!taken_) missing = "ffmpeg could not make the photo";
+    if (!taken) missing = "ffmpeg could not make the photo";
     if (c.embedded && !exiftool) missing = "no ExifTool installed (libimage-exiftool-perl)";
     if (!straceKilling(c.at).empty() && std::system("strace -V >/dev/null 2>&1") != 0) missing = "no strace installed";
     if (!missing.empty()) QUORVEL_SKIP_OR_FAIL_ON_CI(missing);
@@ -250,7 +250,7 @@ TEST_P(KillThenUndoTest, UndoPutsEveryFileBackExactly) {
     if (c.at == KillAt::exiftoolAtWork) {
         // It stopped where it was, instead of going on through the list.
         const std::optional<Timestamp> last = DateShiftEngine::readExifDate(paths.back());
-        EXPECT_EQ(last, c.killed == Stage::shift ? taken_ : taken_->plusSeconds(day));
+        EXPECT_EQ(last, c.killed == Stage::shift ? taken : taken->plusSeconds(day));
     }
 
     EXPECT_EQ(run(undo), 0);
@@ -258,7 +258,7 @@ TEST_P(KillThenUndoTest, UndoPutsEveryFileBackExactly) {
         const std::string& path = paths[i - 1];
         EXPECT_EQ(statDates(path).modified, modifiedBefore(i)) << path;
         EXPECT_EQ(statDates(path).accessed, accessedBefore(i)) << path;
-        EXPECT_EQ(DateShiftEngine::readExifDate(path), taken_) << path;
+        EXPECT_EQ(DateShiftEngine::readExifDate(path), taken) << path;
     }
     EXPECT_FALSE(DateChangeJournal().newest()) << "the change is done with";
     if (HasFailure()) {

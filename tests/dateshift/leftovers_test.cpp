@@ -72,32 +72,32 @@ class RunInProgress {
 public:
     RunInProgress(const std::vector<std::string>& paths, const std::string& script, const std::string& fifo) {
         const int ready = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        pid = ::fork();
+        if (pid == 0) {
             ::setpgid(0, 0);
             ::setenv("QUORVEL_TEST_READY", fifo.c_str(), 1);
             DateShiftEngine::runExifShift(paths, "0:0:1 0:0:0", script);
             ::_exit(0);
         }
         pollfd watched{ready, POLLIN, 0};
-        started_ = pid_ > 0 && ::poll(&watched, 1, 60'000) == 1;
+        runStarted = pid > 0 && ::poll(&watched, 1, 60'000) == 1;
         ::close(ready);
     }
     ~RunInProgress() { kill(); }
 
-    bool started() const { return started_; }
+    bool started() const { return runStarted; }
     // SIGKILL to the run and its ExifTool; returns once the run has ended.
     void kill() {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGKILL);
-        ::kill(pid_, SIGKILL);  // should it not have made its group yet
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
+        if (pid <= 0) return;
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);  // should it not have made its group yet
+        ::waitpid(pid, nullptr, 0);
+        pid = 0;
     }
 
 private:
-    pid_t pid_ = 0;
-    bool started_ = false;
+    pid_t pid = 0;
+    bool runStarted = false;
 };
 
 class LeftoversTest : public ::testing::Test {

@@ -12,11 +12,11 @@ namespace quorvel {
 // readings and zoned instants have known distances.
 class BerlinTime {
 public:
-    BerlinTime() : zone_(std::in_place, "TZ", "Europe/Berlin") { tzset(); }
+    BerlinTime() : zone(std::in_place, "TZ", "Europe/Berlin") { tzset(); }
     BerlinTime(const BerlinTime&) = delete;
     BerlinTime& operator=(const BerlinTime&) = delete;
     ~BerlinTime() {
-        zone_.reset();
+        zone.reset();
         tzset();
     }
 
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    std::optional<ScopedEnvironment> zone_;
+    std::optional<ScopedEnvironment> zone;
 };
 
 }  // namespace quorvel

@@ -101,16 +101,16 @@ constexpr DateShiftTargets modifiedAndAccessed{.modified = true, .accessed = tru
 // anything is written: the moment for another program to pull a file away.
 class FlushHook : public std::stringbuf {
 public:
-    explicit FlushHook(std::function<void()> action) : action_(std::move(action)) {}
+    explicit FlushHook(std::function<void()> action) : action(std::move(action)) {}
 
 protected:
     int sync() override {
-        if (action_) std::exchange(action_, nullptr)();
+        if (action) std::exchange(action, nullptr)();
         return 0;
     }
 
 private:
-    std::function<void()> action_;
+    std::function<void()> action;
 };
 
 class ShiftDatesRunTest : public ::testing::Test {

@@ -37,7 +37,7 @@ QFont tabularDigitsFont() {
 
 }  // namespace
 
-DateShiftCellDelegate::DateShiftCellDelegate(QObject* parent) : QStyledItemDelegate(parent), font_(tabularDigitsFont()) {}
+DateShiftCellDelegate::DateShiftCellDelegate(QObject* parent) : QStyledItemDelegate(parent), cellFont(tabularDigitsFont()) {}
 
 void DateShiftCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
@@ -54,14 +54,14 @@ void DateShiftCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                                                              : QPalette::Inactive;
     const QPalette::ColorRole role = (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
     painter->save();
-    painter->setFont(font_);
+    painter->setFont(cellFont);
     painter->setPen(cell.palette.color(group, role));
     painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(font_).elidedText(text, Qt::ElideMiddle, area.width()));
+                      QFontMetrics(cellFont).elidedText(text, Qt::ElideMiddle, area.width()));
     painter->restore();
 }
 
-int DateShiftCellDelegate::widthFor(const QString& text) const { return QFontMetrics(font_).horizontalAdvance(text) + 2 * inset; }
+int DateShiftCellDelegate::widthFor(const QString& text) const { return QFontMetrics(cellFont).horizontalAdvance(text) + 2 * inset; }
 
 QSize DateShiftCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return {widthFor(index.data(Qt::DisplayRole).toString()), option.rect.height()};

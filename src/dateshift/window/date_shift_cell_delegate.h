@@ -16,7 +16,7 @@ public:
 
     explicit DateShiftCellDelegate(QObject* parent = nullptr);
 
-    const QFont& font() const { return font_; }
+    const QFont& font() const { return cellFont; }
     // The cell width that shows `text` whole.
     int widthFor(const QString& text) const;
 
@@ -26,7 +26,7 @@ public:
                    const QModelIndex& index) override;
 
 private:
-    QFont font_;
+    QFont cellFont;
 };
 
 }  // namespace quorvel

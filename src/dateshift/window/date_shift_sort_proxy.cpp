@@ -17,7 +17,7 @@ bool caselessLess(const std::string& left, const std::string& right) {
 }  // namespace
 
 DateShiftSortProxy::DateShiftSortProxy(DateShiftTableModel* rows, QObject* parent)
-    : QSortFilterProxyModel(parent), rows_(rows) {
+    : QSortFilterProxyModel(parent), rows(rows) {
     setSourceModel(rows);
     // A preview changes every new date by the same amount, which leaves the order as it is: the rows
     // are not sorted again on each keystroke.
@@ -25,8 +25,8 @@ DateShiftSortProxy::DateShiftSortProxy(DateShiftTableModel* rows, QObject* paren
 }
 
 bool DateShiftSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const FileDateSnapshot& a = rows_->rows()[static_cast<std::size_t>(left.row())].snapshot;
-    const FileDateSnapshot& b = rows_->rows()[static_cast<std::size_t>(right.row())].snapshot;
+    const FileDateSnapshot& a = rows->rows()[static_cast<std::size_t>(left.row())].snapshot;
+    const FileDateSnapshot& b = rows->rows()[static_cast<std::size_t>(right.row())].snapshot;
     const std::string_view id = dateShiftColumns[static_cast<std::size_t>(left.column())].id;
     if (id == "file") return caselessLess(a.name, b.name);
     // A file without an embedded date sorts before every dated one.

@@ -19,7 +19,7 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
-    const DateShiftTableModel* rows_;
+    const DateShiftTableModel* rows;
 };
 
 }  // namespace quorvel

@@ -11,30 +11,30 @@ QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 void DateShiftTableModel::setRows(std::vector<DateShiftRow> rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    tableRows = std::move(rows);
     endResetModel();
 }
 
 void DateShiftTableModel::setPreview(const DateShiftOffset& offset, const DateShiftTargets& targets) {
-    offset_ = offset;
-    targets_ = targets;
-    embeddedMatch_ = false;
+    previewOffset = offset;
+    previewTargets = targets;
+    embeddedMatch = false;
     previewChanged();
 }
 
 void DateShiftTableModel::setEmbeddedMatchPreview(const DateShiftTargets& targets) {
-    targets_ = targets;
-    embeddedMatch_ = true;
+    previewTargets = targets;
+    embeddedMatch = true;
     previewChanged();
 }
 
 void DateShiftTableModel::previewChanged() {
     // Selection and scroll position stay; only the painted cells are asked again.
-    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+    if (!tableRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 int DateShiftTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(tableRows.size());
 }
 
 int DateShiftTableModel::columnCount(const QModelIndex& parent) const {
@@ -45,18 +45,18 @@ QVariant DateShiftTableModel::data(const QModelIndex& index, int role) const {
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= rowCount() ||
         index.column() >= columnCount())
         return {};
-    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    const auto& row = tableRows[static_cast<std::size_t>(index.row())];
     const std::string_view id = dateShiftColumns[static_cast<std::size_t>(index.column())].id;
-    if (embeddedMatch_) {
+    if (embeddedMatch) {
         if (role == Qt::ToolTipRole) return {};
-        return QString::fromStdString(embeddedMatchCellText(id, row, targets_));
+        return QString::fromStdString(embeddedMatchCellText(id, row, previewTargets));
     }
     // A new date that cannot be written says why.
     if (role == Qt::ToolTipRole) {
-        const std::string_view warning = cellWarning(id, row, offset_, targets_);
+        const std::string_view warning = cellWarning(id, row, previewOffset, previewTargets);
         return warning.empty() ? QVariant() : QVariant(fromView(warning));
     }
-    return QString::fromStdString(cellText(id, row, offset_, targets_));
+    return QString::fromStdString(cellText(id, row, previewOffset, previewTargets));
 }
 
 QVariant DateShiftTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

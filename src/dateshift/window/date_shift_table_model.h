@@ -16,7 +16,7 @@ class DateShiftTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    const std::vector<DateShiftRow>& rows() const { return rows_; }
+    const std::vector<DateShiftRow>& rows() const { return tableRows; }
     // Replaces every row, as after the files were read again.
     void setRows(std::vector<DateShiftRow> rows);
     // Changes what the new-date columns show; the files are not read again.
@@ -33,10 +33,10 @@ public:
 private:
     void previewChanged();
 
-    std::vector<DateShiftRow> rows_;
-    DateShiftOffset offset_;
-    DateShiftTargets targets_;
-    bool embeddedMatch_ = false;
+    std::vector<DateShiftRow> tableRows;
+    DateShiftOffset previewOffset;
+    DateShiftTargets previewTargets;
+    bool embeddedMatch = false;
 };
 
 }  // namespace quorvel

@@ -45,37 +45,38 @@ DateShiftWindowController& DateShiftWindowController::shared() {
     return *controller;
 }
 
-DateShiftWindowController::DateShiftWindowController(DateShiftWindowServices services) : services_(std::move(services)) {
-    if (!services_.findExiftool) services_.findExiftool = DateShiftEngine::resolvedExiftoolPath;
-    if (!services_.collect) services_.collect = DateShiftEngine::collect;
-    if (!services_.readRows) services_.readRows = readRows;
+DateShiftWindowController::DateShiftWindowController(DateShiftWindowServices windowServices)
+    : services(std::move(windowServices)) {
+    if (!services.findExiftool) services.findExiftool = DateShiftEngine::resolvedExiftoolPath;
+    if (!services.collect) services.collect = DateShiftEngine::collect;
+    if (!services.readRows) services.readRows = readRows;
     buildUI();
-    AppActivation::setDateShiftWindowSource([this] { return window_->isVisible() && !closing_; });
+    AppActivation::setDateShiftWindowSource([this] { return mainWindow->isVisible() && !closing; });
 }
 
 DateShiftWindowController::~DateShiftWindowController() {
     AppActivation::setDateShiftWindowSource(nullptr);
-    delete window_;
+    delete mainWindow;
 }
 
-const std::vector<DateShiftRow>& DateShiftWindowController::snapshots() const { return model_->rows(); }
+const std::vector<DateShiftRow>& DateShiftWindowController::snapshots() const { return model->rows(); }
 
 void DateShiftWindowController::showWindow() {
     AppActivation::setPolicy(ActivationPolicy::regular);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
 }
 
 void DateShiftWindowController::importPaths(const std::vector<std::string>& paths) {
-    if (busy_) {
-        pendingImports_.insert(pendingImports_.end(), paths.begin(), paths.end());
+    if (busy) {
+        pendingImports.insert(pendingImports.end(), paths.begin(), paths.end());
         return;
     }
     // Busy throughout, the question included, so that an import arriving meanwhile waits its turn.
     std::size_t walked = 0;
     whileBusy([&] { walked = importNow(paths); });
-    if (walked > services_.confirmImportAbove) releaseSpareMemory();
+    if (walked > services.confirmImportAbove) releaseSpareMemory();
 }
 
 std::size_t DateShiftWindowController::importNow(const std::vector<std::string>& paths) {
@@ -83,39 +84,39 @@ std::size_t DateShiftWindowController::importNow(const std::vector<std::string>&
     std::size_t walked = 0;
     const LongWork walk{QString::fromUtf8(DateShiftTexts::lookingForFiles), std::nullopt, true};
     const bool finished = runBusy(walk, [&](const ProgressReport& progress, std::stop_token stop) {
-        found = services_.collect(paths, [&](std::size_t count) {
+        found = services.collect(paths, [&](std::size_t count) {
             progress(count);
             return !stop.stop_requested();
         });
         walked = found.size();
         // Only the new ones are kept, so that the question counts what would be added.
-        std::erase_if(found, [this](const std::string& path) { return files_.contains(path); });
+        std::erase_if(found, [this](const std::string& path) { return fileList.contains(path); });
     });
     if (!finished) return walked;
-    if (found.size() > services_.confirmImportAbove &&
-        !services_.dialogs->confirm(window_, QString::fromUtf8(DateShiftTexts::importMessage),
+    if (found.size() > services.confirmImportAbove &&
+        !services.dialogs->confirm(mainWindow, QString::fromUtf8(DateShiftTexts::importMessage),
                                     text(DateShiftTexts::importQuestion(found.size(), paths)),
                                     QString::fromUtf8(DateShiftTexts::importButton),
                                     QString::fromUtf8(DateShiftTexts::cancelButton))) {
         return walked;
     }
-    const std::size_t before = files_.size();
-    for (std::string& path : found) files_.add(std::move(path));
+    const std::size_t before = fileList.size();
+    for (std::string& path : found) fileList.add(std::move(path));
     found = {};
     if (!refresh(true)) {
-        files_.truncate(before);
+        fileList.truncate(before);
         return walked;
     }
-    const std::size_t added = files_.size() - before;
+    const std::size_t added = fileList.size() - before;
     if (added > 0) setStatus(DateShiftTexts::added(added));
     return walked;
 }
 
 void DateShiftWindowController::pickFiles() {
-    if (busy_) return;
+    if (busy) return;
     AppActivation::setPolicy(ActivationPolicy::regular);
-    window_->activateWindow();
-    const QStringList chosen = services_.dialogs->chooseFilesAndFolders(window_, QString::fromUtf8(DateShiftTexts::pickerTitle));
+    mainWindow->activateWindow();
+    const QStringList chosen = services.dialogs->chooseFilesAndFolders(mainWindow, QString::fromUtf8(DateShiftTexts::pickerTitle));
     if (chosen.isEmpty()) return;
     std::vector<std::string> paths;
     for (const QString& path : chosen) paths.push_back(QFile::encodeName(path).toStdString());
@@ -123,49 +124,49 @@ void DateShiftWindowController::pickFiles() {
 }
 
 void DateShiftWindowController::clearFiles() {
-    if (busy_) return;
-    files_.clear();
+    if (busy) return;
+    fileList.clear();
     refresh();
     setStatus(DateShiftTexts::cleared);
 }
 
 void DateShiftWindowController::controlsChanged() {
-    offset_ = {numericValue(*daysField_), numericValue(*hoursField_), numericValue(*minutesField_)};
-    targets_ = {.created = createdBox_->isChecked(),
-                .modified = modifiedBox_->isChecked(),
-                .accessed = accessedBox_->isChecked(),
-                .embedded = embeddedBox_->isChecked()};
-    model_->setPreview(offset_, targets_);
+    chosenOffset = {numericValue(*daysField), numericValue(*hoursField), numericValue(*minutesField)};
+    chosenTargets = {.created = createdBox->isChecked(),
+                .modified = modifiedBox->isChecked(),
+                .accessed = accessedBox->isChecked(),
+                .embedded = embeddedBox->isChecked()};
+    model->setPreview(chosenOffset, chosenTargets);
     updateStatus();
 }
 
 void DateShiftWindowController::applyOffset() {
-    if (busy_) return;
+    if (busy) return;
     controlsChanged();
     const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
-    const bool exiftoolFound = !targets_.embedded || services_.findExiftool().has_value();
-    if (const auto refusal = DateShiftTexts::applyRefusal(files_.size(), offset_, targets_, exiftoolFound)) {
-        services_.dialogs->inform(window_, alertMessage, text(*refusal));
+    const bool exiftoolFound = !chosenTargets.embedded || services.findExiftool().has_value();
+    if (const auto refusal = DateShiftTexts::applyRefusal(fileList.size(), chosenOffset, chosenTargets, exiftoolFound)) {
+        services.dialogs->inform(mainWindow, alertMessage, text(*refusal));
         return;
     }
     // What was asked about is what gets changed, whatever arrives while the question is open.
-    const std::vector<std::string> paths = files_.paths();
-    const DateShiftOffset offset = offset_;
-    const DateShiftTargets targets = targets_;
-    if (!services_.dialogs->confirm(window_, QString::fromUtf8(DateShiftTexts::confirmMessage),
+    const std::vector<std::string> paths = fileList.paths();
+    const DateShiftOffset offset = chosenOffset;
+    const DateShiftTargets targets = chosenTargets;
+    if (!services.dialogs->confirm(mainWindow, QString::fromUtf8(DateShiftTexts::confirmMessage),
                                     text(DateShiftTexts::confirmation(paths.size(), offset, targets.embedded)),
                                     QString::fromUtf8(DateShiftTexts::confirmButton),
                                     QString::fromUtf8(DateShiftTexts::cancelButton))) {
         return;
     }
-    const std::optional<std::string> exiftool = services_.findExiftool();
+    const std::optional<std::string> exiftool = services.findExiftool();
     DateShiftApplyResult result;
     std::optional<std::string> notRecorded;
     // Never cancellable: an apply stopped halfway would leave some files shifted and others not.
     runBusy({QStringLiteral("Applying the offset…"), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
         removeLeftoversOfKilledRuns();
         // Undo needs the dates as they are now, on the disk before the first file changes.
-        notRecorded = services_.journal.write(describeOffsetChange(paths, offset, targets));
+        notRecorded = services.journal.write(describeOffsetChange(paths, offset, targets));
         if (!notRecorded) result = applyInBatches(paths, offset, targets, exiftool, progress);
     });
     reportChange(notRecorded, result);
@@ -175,33 +176,33 @@ void DateShiftWindowController::reportChange(const std::optional<std::string>& n
                                              const DateShiftApplyResult& result) {
     const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
     if (notRecorded) {
-        services_.dialogs->inform(window_, alertMessage, text(DateShiftTexts::journalNotWritten(*notRecorded)));
+        services.dialogs->inform(mainWindow, alertMessage, text(DateShiftTexts::journalNotWritten(*notRecorded)));
         return;
     }
-    undoButton_->show();
+    undoButton->show();
     refresh();
     setStatus(DateShiftTexts::done(result));
-    if (const auto alert = DateShiftTexts::applyAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
+    if (const auto alert = DateShiftTexts::applyAlert(result)) services.dialogs->inform(mainWindow, alertMessage, text(*alert));
 }
 
 void DateShiftWindowController::undoDateChange() {
-    if (busy_) return;
+    if (busy) return;
     const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
-    const std::optional<DateChangeJournal::Entry> last = services_.journal.newest();
+    const std::optional<DateChangeJournal::Entry> last = services.journal.newest();
     if (!last) {
-        undoButton_->hide();
-        services_.dialogs->inform(window_, alertMessage, QString::fromUtf8(DateShiftTexts::nothingToUndo));
+        undoButton->hide();
+        services.dialogs->inform(mainWindow, alertMessage, QString::fromUtf8(DateShiftTexts::nothingToUndo));
         return;
     }
     const DateChangeRecord& record = last->record;
-    if (!services_.dialogs->confirm(window_, QString::fromUtf8(DateShiftTexts::undoMessage),
+    if (!services.dialogs->confirm(mainWindow, QString::fromUtf8(DateShiftTexts::undoMessage),
                                     text(DateShiftTexts::undoConfirmation(record)),
                                     QString::fromUtf8(DateShiftTexts::undoButton),
                                     QString::fromUtf8(DateShiftTexts::cancelButton))) {
         return;
     }
     const bool embedded = record.kind == DateChangeKind::offset && record.targets.embedded;
-    const std::optional<std::string> exiftool = embedded ? services_.findExiftool() : std::nullopt;
+    const std::optional<std::string> exiftool = embedded ? services.findExiftool() : std::nullopt;
     DateChangeUndoResult result;
     runBusy({QString::fromUtf8(DateShiftTexts::undoing), record.files.size(), false},
             [&](const ProgressReport& progress, std::stop_token) {
@@ -210,16 +211,16 @@ void DateShiftWindowController::undoDateChange() {
                 progress(record.files.size());
             });
     // Kept, with only the files not put back, so that Undo tries those again and not an older change.
-    undoButton_->setVisible(keepWhatIsLeft(services_.journal, *last, result));
+    undoButton->setVisible(keepWhatIsLeft(services.journal, *last, result));
     refresh();
     setStatus(DateShiftTexts::undone(result));
-    if (const auto alert = DateShiftTexts::undoAlert(result)) services_.dialogs->inform(window_, alertMessage, text(*alert));
+    if (const auto alert = DateShiftTexts::undoAlert(result)) services.dialogs->inform(mainWindow, alertMessage, text(*alert));
 }
 
 bool DateShiftWindowController::respondsTo(MenuAction action) const { return action == MenuAction::undoDateChange; }
 
 bool DateShiftWindowController::canPerform(MenuAction action) const {
-    return action == MenuAction::undoDateChange && !busy_ && services_.journal.hasChange();
+    return action == MenuAction::undoDateChange && !busy && services.journal.hasChange();
 }
 
 void DateShiftWindowController::perform(MenuAction action, int) {
@@ -227,24 +228,24 @@ void DateShiftWindowController::perform(MenuAction action, int) {
 }
 
 void DateShiftWindowController::setDatesToEmbedded() {
-    if (busy_) return;
+    if (busy) return;
     controlsChanged();
     const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
     const auto withDate = static_cast<std::size_t>(
-        std::ranges::count_if(model_->rows(), [](const DateShiftRow& row) { return row.snapshot.embedded.value.has_value(); }));
-    if (const auto refusal = DateShiftTexts::matchRefusal(files_.size(), withDate, targets_)) {
-        services_.dialogs->inform(window_, alertMessage, text(*refusal));
+        std::ranges::count_if(model->rows(), [](const DateShiftRow& row) { return row.snapshot.embedded.value.has_value(); }));
+    if (const auto refusal = DateShiftTexts::matchRefusal(fileList.size(), withDate, chosenTargets)) {
+        services.dialogs->inform(mainWindow, alertMessage, text(*refusal));
         return;
     }
-    const std::vector<std::string> paths = files_.paths();
-    const DateShiftTargets targets = targets_;
+    const std::vector<std::string> paths = fileList.paths();
+    const DateShiftTargets targets = chosenTargets;
     // The table shows what would become of each file while the question is open.
-    model_->setEmbeddedMatchPreview(targets);
-    const bool confirmed = services_.dialogs->confirm(
-        window_, QString::fromUtf8(DateShiftTexts::matchConfirmMessage),
-        text(DateShiftTexts::matchConfirmation(withDate, model_->rows().size() - withDate, targets)),
+    model->setEmbeddedMatchPreview(targets);
+    const bool confirmed = services.dialogs->confirm(
+        mainWindow, QString::fromUtf8(DateShiftTexts::matchConfirmMessage),
+        text(DateShiftTexts::matchConfirmation(withDate, model->rows().size() - withDate, targets)),
         QString::fromUtf8(DateShiftTexts::matchConfirmButton), QString::fromUtf8(DateShiftTexts::cancelButton));
-    model_->setPreview(offset_, targets_);
+    model->setPreview(chosenOffset, chosenTargets);
     if (!confirmed) return;
     DateShiftApplyResult result;
     std::optional<std::string> notRecorded;
@@ -253,7 +254,7 @@ void DateShiftWindowController::setDatesToEmbedded() {
     runBusy({QString::fromUtf8(DateShiftTexts::settingDates), paths.size(), false}, [&](const ProgressReport& progress, std::stop_token) {
         removeLeftoversOfKilledRuns();
         const DateShiftEngine::EmbeddedDatePlan plan = DateShiftEngine::planSetToEmbedded(paths, targets);
-        notRecorded = services_.journal.write(describeSetToEmbeddedChange(plan));
+        notRecorded = services.journal.write(describeSetToEmbeddedChange(plan));
         if (!notRecorded) result = DateShiftEngine::setToEmbedded(plan, progress);
     });
     reportChange(notRecorded, result);
@@ -261,16 +262,16 @@ void DateShiftWindowController::setDatesToEmbedded() {
 
 bool DateShiftWindowController::refresh(bool cancellable) {
     std::vector<DateShiftRow> rows;
-    const LongWork reading{QString::fromUtf8(DateShiftTexts::readingDates), files_.size(), cancellable};
+    const LongWork reading{QString::fromUtf8(DateShiftTexts::readingDates), fileList.size(), cancellable};
     if (!runBusy(reading, [&](const ProgressReport& progress, std::stop_token stop) {
-            rows = services_.readRows(files_.paths(), progress, stop);
+            rows = services.readRows(fileList.paths(), progress, stop);
         })) {
         return false;
     }
-    model_->setRows(std::move(rows));
+    model->setRows(std::move(rows));
     updateCreatedBox();
-    countLabel_->setText(text(DateShiftTexts::count(files_.size())));
-    const std::size_t unreadable = files_.size() - model_->rows().size();
+    countLabel->setText(text(DateShiftTexts::count(fileList.size())));
+    const std::size_t unreadable = fileList.size() - model->rows().size();
     if (unreadable > 0) {
         setStatus(DateShiftTexts::couldNotRead(unreadable));
     } else {
@@ -280,52 +281,52 @@ bool DateShiftWindowController::refresh(bool cancellable) {
 }
 
 void DateShiftWindowController::updateStatus() {
-    if (files_.size() > 0) setStatus(DateShiftTexts::livePreview(files_.size(), offset_, targets_));
+    if (fileList.size() > 0) setStatus(DateShiftTexts::livePreview(fileList.size(), chosenOffset, chosenTargets));
 }
 
 void DateShiftWindowController::updateCreatedBox() {
-    const std::vector<DateShiftRow>& rows = model_->rows();
+    const std::vector<DateShiftRow>& rows = model->rows();
     const bool settable = rows.empty() || std::ranges::any_of(rows, &DateShiftRow::creationSettable);
-    if (settable == createdBox_->isEnabled()) return;
+    if (settable == createdBox->isEnabled()) return;
     // Unticked while it cannot apply to any file, and back to its default once it can.
-    createdBox_->setEnabled(settable);
-    createdBox_->setChecked(settable);
-    createdBox_->setToolTip(settable ? QString() : QString::fromUtf8(DateShiftTexts::creationNotSettable));
+    createdBox->setEnabled(settable);
+    createdBox->setChecked(settable);
+    createdBox->setToolTip(settable ? QString() : QString::fromUtf8(DateShiftTexts::creationNotSettable));
 }
 
-void DateShiftWindowController::setStatus(const std::string& status) { statusLabel_->setText(text(status)); }
+void DateShiftWindowController::setStatus(const std::string& status) { statusLabel->setText(text(status)); }
 
 void DateShiftWindowController::whileBusy(const std::function<void()>& action) {
-    const bool outermost = !busy_;
-    busy_ = true;
+    const bool outermost = !busy;
+    busy = true;
     action();
     if (!outermost) return;
-    busy_ = false;
-    if (!pendingImports_.empty()) {
+    busy = false;
+    if (!pendingImports.empty()) {
         // Taken up once the action that was running has finished.
         QTimer::singleShot(0, this, [this] {
-            if (!pendingImports_.empty()) importPaths(std::exchange(pendingImports_, {}));
+            if (!pendingImports.empty()) importPaths(std::exchange(pendingImports, {}));
         });
     }
 }
 
 bool DateShiftWindowController::runBusy(LongWork work, const LongJob& job) {
-    work.showAfter = services_.progressAfter;
+    work.showAfter = services.progressAfter;
     bool finished = false;
-    whileBusy([&] { finished = runLongWork(window_, work, job); });
+    whileBusy([&] { finished = runLongWork(mainWindow, work, job); });
     return finished;
 }
 
 bool DateShiftWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close) windowWillClose();
+    if (watched == mainWindow && event->type() == QEvent::Close) windowWillClose();
     return QObject::eventFilter(watched, event);
 }
 
 void DateShiftWindowController::windowWillClose() {
     // The window is still on screen while it closes; the rule must see it as gone.
-    closing_ = true;
+    closing = true;
     AppActivation::considerAccessory();
-    closing_ = false;
+    closing = false;
 }
 
 }  // namespace quorvel

@@ -53,14 +53,14 @@ public:
     // The program's one controller, made on first use and kept until the process ends.
     static DateShiftWindowController& shared();
 
-    explicit DateShiftWindowController(DateShiftWindowServices services = {});
+    explicit DateShiftWindowController(DateShiftWindowServices windowServices = {});
     ~DateShiftWindowController() override;
 
-    QMainWindow* window() const { return window_; }
-    const std::vector<std::string>& files() const { return files_.paths(); }
+    QMainWindow* window() const { return mainWindow; }
+    const std::vector<std::string>& files() const { return fileList.paths(); }
     const std::vector<DateShiftRow>& snapshots() const;
-    const DateShiftOffset& offset() const { return offset_; }
-    const DateShiftTargets& targets() const { return targets_; }
+    const DateShiftOffset& offset() const { return chosenOffset; }
+    const DateShiftTargets& targets() const { return chosenTargets; }
 
     // Makes the application a regular one and brings the window to the front, focused.
     void showWindow();
@@ -107,29 +107,29 @@ private:
     // Runs work that the window waits for, with its progress dialog; false when it was cancelled.
     bool runBusy(LongWork work, const LongJob& job);
 
-    DateShiftWindowServices services_;
-    UniquePathList files_;
-    DateShiftOffset offset_;
-    DateShiftTargets targets_ = defaultTargets;
-    bool busy_ = false;
-    bool closing_ = false;
-    std::vector<std::string> pendingImports_;
+    DateShiftWindowServices services;
+    UniquePathList fileList;
+    DateShiftOffset chosenOffset;
+    DateShiftTargets chosenTargets = defaultTargets;
+    bool busy = false;
+    bool closing = false;
+    std::vector<std::string> pendingImports;
 
-    QMainWindow* window_ = nullptr;
-    DateShiftTableModel* model_ = nullptr;
-    DateShiftTableView* table_ = nullptr;
-    QLabel* countLabel_ = nullptr;
-    QLabel* statusLabel_ = nullptr;
-    QLineEdit* daysField_ = nullptr;
-    QLineEdit* hoursField_ = nullptr;
-    QLineEdit* minutesField_ = nullptr;
-    QCheckBox* createdBox_ = nullptr;
-    QCheckBox* modifiedBox_ = nullptr;
-    QCheckBox* accessedBox_ = nullptr;
-    QCheckBox* embeddedBox_ = nullptr;
-    QPushButton* applyButton_ = nullptr;
-    QPushButton* undoButton_ = nullptr;  // shown once a change has been made
-    QPushButton* matchButton_ = nullptr;
+    QMainWindow* mainWindow = nullptr;
+    DateShiftTableModel* model = nullptr;
+    DateShiftTableView* table = nullptr;
+    QLabel* countLabel = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLineEdit* daysField = nullptr;
+    QLineEdit* hoursField = nullptr;
+    QLineEdit* minutesField = nullptr;
+    QCheckBox* createdBox = nullptr;
+    QCheckBox* modifiedBox = nullptr;
+    QCheckBox* accessedBox = nullptr;
+    QCheckBox* embeddedBox = nullptr;
+    QPushButton* applyOffsetButton = nullptr;
+    QPushButton* undoButton = nullptr;  // shown once a change has been made
+    QPushButton* matchButton = nullptr;
 };
 
 }  // namespace quorvel

@@ -86,93 +86,93 @@ QPushButton* applyButton() {
 }  // namespace
 
 void DateShiftWindowController::buildUI() {
-    window_ = new QMainWindow;
-    window_->setObjectName(QStringLiteral("dateShiftWindow"));
-    window_->setWindowTitle(QString::fromUtf8(DateShiftTexts::windowTitle));
-    window_->installEventFilter(this);
+    mainWindow = new QMainWindow;
+    mainWindow->setObjectName(QStringLiteral("dateShiftWindow"));
+    mainWindow->setWindowTitle(QString::fromUtf8(DateShiftTexts::windowTitle));
+    mainWindow->installEventFilter(this);
     // The main menu in the menu bar; the window's own link in the responder chain answers Close
     // and Minimize, and the controller adds Undo Date Change.
-    MainMenuBuilder::attach(window_, this);
+    MainMenuBuilder::attach(mainWindow, this);
 
     const FileDropHandler onDrop = [this](const std::vector<std::string>& paths) { importPaths(paths); };
     auto* content = new DateShiftDropView(onDrop);
     content->setMinimumSize(minimumContentSize);
-    window_->setCentralWidget(content);
+    mainWindow->setCentralWidget(content);
 
     // Top bar.
     auto* selectButton = new QPushButton(QStringLiteral("Select files…"));
     selectButton->setObjectName(QStringLiteral("selectButton"));
     auto* clearButton = new QPushButton(QStringLiteral("Clear"));
     clearButton->setObjectName(QStringLiteral("clearButton"));
-    countLabel_ = new QLabel(QString::fromUtf8(DateShiftTexts::initialCount));
-    countLabel_->setObjectName(QStringLiteral("countLabel"));
-    QFont countFont = countLabel_->font();
+    countLabel = new QLabel(QString::fromUtf8(DateShiftTexts::initialCount));
+    countLabel->setObjectName(QStringLiteral("countLabel"));
+    QFont countFont = countLabel->font();
     countFont.setPixelSize(13);
-    countLabel_->setFont(countFont);
-    makeSecondary(*countLabel_);
+    countLabel->setFont(countFont);
+    makeSecondary(*countLabel);
     auto* topBar = new QHBoxLayout;
     topBar->setSpacing(8);
     topBar->addWidget(selectButton, 0, Qt::AlignVCenter);
     topBar->addWidget(clearButton, 0, Qt::AlignVCenter);
-    topBar->addWidget(countLabel_, 0, Qt::AlignVCenter);
+    topBar->addWidget(countLabel, 0, Qt::AlignVCenter);
     topBar->addStretch(1);
 
     // The table.
-    model_ = new DateShiftTableModel(this);
-    model_->setPreview(offset_, targets_);
-    table_ = new DateShiftTableView(onDrop);
-    table_->setObjectName(QStringLiteral("table"));
-    table_->setModel(new DateShiftSortProxy(model_, this));
-    table_->sizeColumns();
+    model = new DateShiftTableModel(this);
+    model->setPreview(chosenOffset, chosenTargets);
+    table = new DateShiftTableView(onDrop);
+    table->setObjectName(QStringLiteral("table"));
+    table->setModel(new DateShiftSortProxy(model, this));
+    table->sizeColumns();
 
     // Offset box.
-    daysField_ = numberField("daysField");
-    hoursField_ = numberField("hoursField");
-    minutesField_ = numberField("minutesField");
+    daysField = numberField("daysField");
+    hoursField = numberField("hoursField");
+    minutesField = numberField("minutesField");
     auto* offsetBox = new QGroupBox(QStringLiteral("Offset (negative = earlier)"));
     auto* offsetLayout = new QHBoxLayout(offsetBox);
     offsetLayout->setSpacing(16);
     offsetLayout->setContentsMargins(8, 8, 8, 8);
-    offsetLayout->addWidget(labeledField(QStringLiteral("Days"), daysField_));
-    offsetLayout->addWidget(labeledField(QStringLiteral("Hours"), hoursField_));
-    offsetLayout->addWidget(labeledField(QStringLiteral("Mins"), minutesField_));
+    offsetLayout->addWidget(labeledField(QStringLiteral("Days"), daysField));
+    offsetLayout->addWidget(labeledField(QStringLiteral("Hours"), hoursField));
+    offsetLayout->addWidget(labeledField(QStringLiteral("Mins"), minutesField));
     offsetLayout->addStretch(1);
 
     // Change box.
-    createdBox_ = checkBox("createdBox", QStringLiteral("Date created"), targets_.created);
-    modifiedBox_ = checkBox("modifiedBox", QStringLiteral("Date modified"), targets_.modified);
-    accessedBox_ = checkBox("accessedBox", QStringLiteral("Date accessed"), targets_.accessed);
-    embeddedBox_ = checkBox("embeddedBox", QStringLiteral("Embedded media dates (Date taken / Media created)"), targets_.embedded);
+    createdBox = checkBox("createdBox", QStringLiteral("Date created"), chosenTargets.created);
+    modifiedBox = checkBox("modifiedBox", QStringLiteral("Date modified"), chosenTargets.modified);
+    accessedBox = checkBox("accessedBox", QStringLiteral("Date accessed"), chosenTargets.accessed);
+    embeddedBox = checkBox("embeddedBox", QStringLiteral("Embedded media dates (Date taken / Media created)"), chosenTargets.embedded);
     auto* changeBox = new QGroupBox(QStringLiteral("Change"));
     auto* changeGrid = new QGridLayout(changeBox);
     changeGrid->setVerticalSpacing(4);
     changeGrid->setHorizontalSpacing(16);
-    changeGrid->addWidget(createdBox_, 0, 0);
-    changeGrid->addWidget(accessedBox_, 0, 1);
-    changeGrid->addWidget(modifiedBox_, 1, 0);
-    changeGrid->addWidget(embeddedBox_, 1, 1);
+    changeGrid->addWidget(createdBox, 0, 0);
+    changeGrid->addWidget(accessedBox, 0, 1);
+    changeGrid->addWidget(modifiedBox, 1, 0);
+    changeGrid->addWidget(embeddedBox, 1, 1);
 
-    matchButton_ = new QPushButton(QString::fromUtf8(DateShiftTexts::matchButton));
-    matchButton_->setObjectName(QStringLiteral("matchButton"));
+    matchButton = new QPushButton(QString::fromUtf8(DateShiftTexts::matchButton));
+    matchButton->setObjectName(QStringLiteral("matchButton"));
 
     // Bottom row.
-    applyButton_ = applyButton();
-    statusLabel_ = new QLabel(QString::fromUtf8(DateShiftTexts::initialStatus));
-    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel_->setWordWrap(true);
-    statusLabel_->setMaximumHeight(statusLines * statusLabel_->fontMetrics().lineSpacing());
-    statusLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    makeSecondary(*statusLabel_);
+    applyOffsetButton = applyButton();
+    statusLabel = new QLabel(QString::fromUtf8(DateShiftTexts::initialStatus));
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setWordWrap(true);
+    statusLabel->setMaximumHeight(statusLines * statusLabel->fontMetrics().lineSpacing());
+    statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    makeSecondary(*statusLabel);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->setSpacing(12);
-    bottomRow->addWidget(applyButton_, 0, Qt::AlignVCenter);
+    bottomRow->addWidget(applyOffsetButton, 0, Qt::AlignVCenter);
     // Beside Apply, below the offset boxes, so that the boxes keep their place in the window.
-    bottomRow->addWidget(matchButton_, 0, Qt::AlignVCenter);
-    bottomRow->addWidget(statusLabel_, 1, Qt::AlignVCenter);
-    undoButton_ = new QPushButton(QString::fromUtf8(DateShiftTexts::undoMessage));
-    undoButton_->setObjectName(QStringLiteral("undoButton"));
-    undoButton_->hide();
-    bottomRow->addWidget(undoButton_, 0, Qt::AlignVCenter);
+    bottomRow->addWidget(matchButton, 0, Qt::AlignVCenter);
+    bottomRow->addWidget(statusLabel, 1, Qt::AlignVCenter);
+    undoButton = new QPushButton(QString::fromUtf8(DateShiftTexts::undoMessage));
+    undoButton->setObjectName(QStringLiteral("undoButton"));
+    undoButton->hide();
+    bottomRow->addWidget(undoButton, 0, Qt::AlignVCenter);
 
     // Options row: the two boxes side by side, equally wide.
     auto* options = new QWidget;
@@ -188,42 +188,42 @@ void DateShiftWindowController::buildUI() {
     layout->setSpacing(0);
     layout->addLayout(topBar);
     layout->addSpacing(10);
-    layout->addWidget(table_, 1);
+    layout->addWidget(table, 1);
     layout->addSpacing(12);
     layout->addWidget(options);
     layout->addSpacing(12);
     layout->addLayout(bottomRow);
 
-    for (QLineEdit* field : {daysField_, hoursField_, minutesField_}) {
+    for (QLineEdit* field : {daysField, hoursField, minutesField}) {
         configureNumeric(*field);
         // Every keystroke, not only leaving the field, updates the preview.
         connect(field, &QLineEdit::textChanged, this, &DateShiftWindowController::controlsChanged);
     }
-    for (QCheckBox* box : {createdBox_, modifiedBox_, accessedBox_, embeddedBox_})
+    for (QCheckBox* box : {createdBox, modifiedBox, accessedBox, embeddedBox})
         connect(box, &QCheckBox::toggled, this, &DateShiftWindowController::controlsChanged);
     connect(selectButton, &QPushButton::clicked, this, &DateShiftWindowController::pickFiles);
     connect(clearButton, &QPushButton::clicked, this, &DateShiftWindowController::clearFiles);
-    connect(applyButton_, &QPushButton::clicked, this, &DateShiftWindowController::applyOffset);
-    connect(matchButton_, &QPushButton::clicked, this, &DateShiftWindowController::setDatesToEmbedded);
-    connect(undoButton_, &QPushButton::clicked, this, &DateShiftWindowController::undoDateChange);
+    connect(applyOffsetButton, &QPushButton::clicked, this, &DateShiftWindowController::applyOffset);
+    connect(matchButton, &QPushButton::clicked, this, &DateShiftWindowController::setDatesToEmbedded);
+    connect(undoButton, &QPushButton::clicked, this, &DateShiftWindowController::undoDateChange);
     // Return applies from anywhere in the window, as a default button does in a dialog.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), window_);
-        connect(shortcut, &QShortcut::activated, applyButton_, &QPushButton::click);
+        auto* shortcut = new QShortcut(QKeySequence(key), mainWindow);
+        connect(shortcut, &QShortcut::activated, applyOffsetButton, &QPushButton::click);
     }
 
     // Wide enough to show every column whole, where the screen has the room.
-    const int tableWidth = table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
-                           table_->verticalScrollBar()->sizeHint().width();
+    const int tableWidth = table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width();
     int width = tableWidth + 2 * margin;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
     width = std::max(width, contentSize.width());
-    const int menuHeight = window_->menuWidget() != nullptr ? window_->menuWidget()->sizeHint().height() : 0;
-    window_->resize(width, contentSize.height() + menuHeight);
+    const int menuHeight = mainWindow->menuWidget() != nullptr ? mainWindow->menuWidget()->sizeHint().height() : 0;
+    mainWindow->resize(width, contentSize.height() + menuHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
+        QRect frame = mainWindow->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
+        mainWindow->move(frame.topLeft());
     }
 }
 

@@ -22,7 +22,7 @@ std::vector<std::string> takeFileDrop(QDropEvent& event);
 template <typename Widget>
 class FileDropTarget : public Widget {
 public:
-    explicit FileDropTarget(FileDropHandler onDrop, QWidget* parent = nullptr) : Widget(parent), onDrop_(std::move(onDrop)) {
+    explicit FileDropTarget(FileDropHandler onDrop, QWidget* parent = nullptr) : Widget(parent), onDrop(std::move(onDrop)) {
         this->setAcceptDrops(true);
     }
 
@@ -31,11 +31,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override { acceptFileDrag(*event); }
     void dropEvent(QDropEvent* event) override {
         const std::vector<std::string> paths = takeFileDrop(*event);
-        if (!paths.empty()) onDrop_(paths);
+        if (!paths.empty()) onDrop(paths);
     }
 
 private:
-    FileDropHandler onDrop_;
+    FileDropHandler onDrop;
 };
 
 }  // namespace quorvel

@@ -17,7 +17,7 @@ void FilesAndFoldersDialog::accept() {
         if (QFileInfo::exists(path)) paths.push_back(path);
     }
     if (paths.isEmpty()) return;
-    chosen_ = paths;
+    chosen = paths;
     QDialog::accept();
 }
 

@@ -14,12 +14,12 @@ public:
     explicit FilesAndFoldersDialog(QWidget* parent = nullptr, const QString& title = {});
 
     // What was chosen, after the dialog was accepted.
-    QStringList chosenPaths() const { return chosen_; }
+    QStringList chosenPaths() const { return chosen; }
 
     void accept() override;
 
 private:
-    QStringList chosen_;
+    QStringList chosen;
 };
 
 }  // namespace quorvel

@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds updateInterval{50};
 
 class WorkProgressDialog : public QProgressDialog {
 public:
-    WorkProgressDialog(QWidget* parent, const LongWork& work) : QProgressDialog(parent), work_(work) {
+    WorkProgressDialog(QWidget* parent, const LongWork& work) : QProgressDialog(parent), work(work) {
         setWindowTitle(QStringLiteral("Quorvel"));
         setWindowModality(Qt::ApplicationModal);
         setLabelText(work.label);
@@ -39,30 +39,30 @@ public:
     }
 
     void showProgress(std::size_t done) {
-        if (work_.total) {
+        if (work.total) {
             setValue(static_cast<int>(done));
-        } else if (done != shownFound_) {
-            shownFound_ = done;
-            setLabelText(work_.label + QLatin1Char('\n') + QString::fromStdString(DateShiftTexts::foundSoFar(done)));
+        } else if (done != shownFound) {
+            shownFound = done;
+            setLabelText(work.label + QLatin1Char('\n') + QString::fromStdString(DateShiftTexts::foundSoFar(done)));
         }
     }
 
     // Escape: cancels where that is offered, and is ignored otherwise.
     void reject() override {
-        if (work_.cancellable) emit canceled();
+        if (work.cancellable) emit canceled();
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        if (work_.cancellable)
+        if (work.cancellable)
             QProgressDialog::closeEvent(event);
         else
             event->ignore();
     }
 
 private:
-    const LongWork& work_;
-    std::size_t shownFound_ = 0;
+    const LongWork& work;
+    std::size_t shownFound = 0;
 };
 
 }  // namespace

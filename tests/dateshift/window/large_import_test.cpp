@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 class WhenProgressShows {
 public:
     WhenProgressShows(const char* label, const char* showing, std::function<void(QProgressDialog&)> act) {
-        QObject::connect(&look_, &QTimer::timeout, [this, label, showing, act] {
+        QObject::connect(&look, &QTimer::timeout, [this, label, showing, act] {
             auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
             if (acted || dialog == nullptr || !dialog->isVisible()) return;
             if (!dialog->labelText().startsWith(QString::fromUtf8(label)) || !dialog->labelText().contains(QString::fromUtf8(showing)))
@@ -31,14 +31,14 @@ public:
             shownLabel = dialog->labelText();
             act(*dialog);
         });
-        look_.start(1);
+        look.start(1);
     }
 
     bool acted = false;
     QString shownLabel;
 
 private:
-    QTimer look_;
+    QTimer look;
 };
 
 void pressCancel(QProgressDialog& dialog) { dialog.findChild<QPushButton*>()->click(); }

@@ -2,9 +2,9 @@
 #include "dateshift/window/batched_apply.h"
 #include "dateshift/window/files_and_folders_dialog.h"
 #include "dateshift/window/long_work.h"
-#include "media_fixtures.h"
-#include "scratch_folder.h"
 #include "../../support/skip_or_fail_on_ci.h"
+#include "../media_fixtures.h"
+#include "../scratch_folder.h"
 
 #include <QApplication>
 #include <QLabel>

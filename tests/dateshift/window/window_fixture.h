@@ -3,9 +3,9 @@
 #include "dateshift/date_shift_engine.h"
 #include "dateshift/window/date_shift_rows.h"
 #include "dateshift/window/date_shift_window_controller.h"
-#include "local_zone.h"
-#include "media_fixtures.h"
-#include "scratch_folder.h"
+#include "../local_zone.h"
+#include "../media_fixtures.h"
+#include "../scratch_folder.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
