@@ -28,11 +28,11 @@ inline constexpr std::string_view stagingFilePrefix = ".quorvel-save-";
 // Replacing keeps the old file's permission bits, and a link at `path` is followed (the file it points
 // at is replaced, the link stays). A new file gets the usual mode, 0666 less the umask. With `keep` a
 // taken name is never replaced, even one taken a moment before the rename: that fails with EEXIST.
+std::optional<FileWriteFailure> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                                    ExistingFile existing = ExistingFile::replace);
+
 // Writes all of `bytes` to `fd`, going on after a signal cuts a write short; false with errno set when
 // the system refuses.
 bool writeAll(int fd, std::string_view bytes);
-
-std::optional<FileWriteFailure> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                                    ExistingFile existing = ExistingFile::replace);
 
 }  // namespace quorvel

@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
+#include <QScreen>
+#include <QWindow>
 #include <QTimer>
 
 #include <chrono>
@@ -96,6 +99,11 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows) {
                    [this](std::optional<CaptureResult> result) {
                        // Called from inside the overlay's own event handling: it is let go later.
                        if (overlay != nullptr) {
+                           for (OverlayWindow* window : overlay->windows()) {
+                               if (window->isVisible()) {
+                                   menuHosts.emplace_back(window);
+                               }
+                           }
                            overlay->deleteLater();
                        }
                        overlay = nullptr;
@@ -103,6 +111,7 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows) {
                        if (result) {
                            presentDestinationMenu(*result);
                        }
+                       menuHosts.clear();
                    },
                    windows);
 }
@@ -169,10 +178,24 @@ void CaptureController::presentDestinationMenu(const CaptureResult& result) {
     presentDestinationMenu(result, SelectionGeometry::menuLocation(result.globalRect, GlobalCoordinates::pointerLocation()));
 }
 
+// A Wayland pop-up opens from the window that has the keyboard unless it is told its parent. With an
+// overlay on every display that may be another display's overlay, where the compositor places the
+// menu out of sight.
+void CaptureController::hangOnOverlayAt(QMenu& menu, QPoint at) const {
+    for (const QPointer<QWidget>& host : menuHosts) {
+        if (host && host->windowHandle() != nullptr && host->windowHandle()->screen()->geometry().contains(at)) {
+            menu.winId();
+            menu.windowHandle()->setTransientParent(host->windowHandle());
+            return;
+        }
+    }
+}
+
 void CaptureController::presentDestinationMenu(const CaptureResult& result, Point location) {
     pending = result;
     DestinationMenu menu;
     const QPoint at = GlobalCoordinates::toQt(location).toPoint();
+    hangOnOverlayAt(menu, at);
     QAction* chosen = menuPresenter ? menuPresenter(menu, at) : popUp(menu, at);
     if (chosen == nullptr) {
         return;

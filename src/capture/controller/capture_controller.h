@@ -85,6 +85,8 @@ private:
     void runDesktopWindowPick();
     // Offers the whole display at the pointer.
     void presentDisplay(DisplayShot shot);
+    // Opens `menu` from the overlay window on the display at `at`, when one is still shown.
+    void hangOnOverlayAt(QMenu& menu, QPoint at) const;
     // Takes the pending result away; none when there is nothing to act on.
     std::optional<CaptureResult> takePending();
 
@@ -96,6 +98,8 @@ private:
     std::optional<CaptureResult> pending;
     MenuPresenter menuPresenter;
     EditorOpener editorOpener;
+    // The overlay windows left shown under the destination menu, on Wayland.
+    std::vector<QPointer<QWidget>> menuHosts;
     TextCopy textCopy;
 };
 
