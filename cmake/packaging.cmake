@@ -10,12 +10,13 @@ created, modified and accessed dates of files and the dates embedded in photos a
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# Shared-library dependencies are read off the binaries; what is loaded at run time is named here.
+# Shared-library dependencies are read off the binaries; what is loaded at run time is named here, with
+# the icon theme in which the desktop finds the program's icons by name (tray hosts among them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform themes give Save As the desktop's own file dialog: GTK's on GNOME, Cinnamon, MATE and
 # Xfce, the portal's file chooser where QT_QPA_PLATFORMTHEME=xdgdesktopportal or in a sandbox.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-wayland, qt6-gtk-platformtheme, tesseract-ocr-eng")
+    "perl, libimage-exiftool-perl, xdg-utils, qt6-image-formats-plugins, libqt6svg6, qt6-qpa-plugins, qt6-wayland, qt6-gtk-platformtheme, tesseract-ocr-eng, hicolor-icon-theme")
 # quorvel-finder tells the user of a request it could not carry out through a desktop notification.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme, libnotify-bin")
 include(CPack)

@@ -16,11 +16,12 @@
 namespace quorvel {
 namespace {
 
-// The status item's icon follows the panel's text colour where the desktop supports symbolic icons.
+// The application's icon, a white pointer on a blue tile, stands out on dark and light panels alike (a
+// black glyph vanishes on a dark one: trays draw the pixels they are sent as they are). Taken from the
+// icon theme where Quorvel is installed, so that tray hosts also get its name and draw it at their own
+// size; from the program's own copy when it runs from the build folder.
 QIcon statusIcon() {
-    QIcon icon(QStringLiteral(":/quorvel/icons/quorvel-symbolic.svg"));
-    icon.setIsMask(true);
-    return icon;
+    return QIcon::fromTheme(QStringLiteral("quorvel"), QIcon(QStringLiteral(":/quorvel/icons/quorvel.svg")));
 }
 
 const QString gnomeShortcutsAdded =
