@@ -97,6 +97,16 @@ void OverlayView::buttonUp(Point location) {
     }
 }
 
+void OverlayView::selectWholeDisplay() {
+    anchor = Point{0, 0};
+    current = Point{static_cast<double>(width()), static_cast<double>(height())};
+    hasMoved = true;
+    update();
+    if (onSelect) {
+        onSelect(Rect::spanning(*anchor, *current));
+    }
+}
+
 void OverlayView::rightButtonDown() {
     if (onCancel) {
         onCancel();
@@ -105,9 +115,7 @@ void OverlayView::rightButtonDown() {
 
 bool OverlayView::keyDown(int code) {
     if (code == spaceKeyCode) {
-        if (onSelect) {
-            onSelect({0, 0, static_cast<double>(width()), static_cast<double>(height())});
-        }
+        selectWholeDisplay();
         return true;
     }
     if (code == escapeKeyCode) {

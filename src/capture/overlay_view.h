@@ -43,6 +43,8 @@ public:
     void dragged(Point location);
     void buttonUp(Point location);
     void rightButtonDown();
+    // Takes the whole display, which then shows as the selection.
+    void selectWholeDisplay();
     // False for keys the view leaves to others.
     bool keyDown(int keyCode);
 

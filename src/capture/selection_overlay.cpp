@@ -154,6 +154,19 @@ bool SelectionOverlayController::eventFilter(QObject* watched, QEvent* event) {
     if (own == nullptr) {
         return false;
     }
+    if (takesDisplayUnderPointer) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress: {
+            OverlayView* target = viewAt(static_cast<QSinglePointEvent*>(event)->globalPosition());
+            (target != nullptr ? target : own)->selectWholeDisplay();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -47,6 +47,9 @@ public:
     // none on cancel. The controller must outlive a completion that receives a capture. A click on one
     // of `windows` (global coordinates, topmost first) takes that window as the selection.
     void begin(std::vector<DisplayShot> shots, Completion completion, const std::vector<Rect>& windows = {});
+    // Called before begin: the first pointer event on any overlay takes that whole display. For systems
+    // that tell a program where the pointer is only once it is over a window of its own.
+    void takeDisplayUnderPointer() { takesDisplayUnderPointer = true; }
 
     const std::vector<OverlayWindow*>& windows() const { return overlayWindows; }
     bool isFinished() const { return finished; }
@@ -68,6 +71,7 @@ private:
     std::vector<OverlayWindow*> overlayWindows;
     Completion completion;
     bool finished = false;
+    bool takesDisplayUnderPointer = false;
     OverlayView* keyOverlay = nullptr;
     // The overlay the left button went down on; the drag and the release stay with it.
     OverlayView* pressedOverlay = nullptr;

@@ -36,4 +36,6 @@ Rect fromQt(const QRectF& rect) { return fromQt(rect, primaryGeometry()); }
 
 Point pointerLocation() { return fromQt(QPointF(QCursor::pos())); }
 
+bool pointerKnownEverywhere() { return QGuiApplication::platformName() != QLatin1String("wayland"); }
+
 }  // namespace quorvel::GlobalCoordinates

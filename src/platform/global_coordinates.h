@@ -27,6 +27,9 @@ Rect fromQt(const QRectF& rect);
 
 // The pointer's current location in global coordinates.
 Point pointerLocation();
+// False where the system tells a program where the pointer is only while it is over one of the
+// program's own windows (Wayland): there pointerLocation() is where it was last seen.
+bool pointerKnownEverywhere();
 
 }  // namespace GlobalCoordinates
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -234,6 +235,40 @@ TEST_F(SelectionOverlayControllerTest, KeysGoToTheOverlayLastPressedOn) {
     EXPECT_EQ(outcome->image.size(), QSize(800, 1600));
     EXPECT_EQ(outcome->scale, 2);
     EXPECT_EQ(outcome->globalRect, (Rect{400, 0, 400, 800}));
+}
+
+// Where the pointer is known only over our own windows, its first event on any overlay picks the display:
+// the enter event on the overlay it shows up over, or, under X11's single grab, a move that reaches the
+// first overlay with its global position on the second.
+TEST(SelectionOverlayDisplayPickTest, ThePointersFirstEventTakesTheWholeDisplayItIsOn) {
+    for (const bool enter : {true, false}) {
+        SelectionOverlayController controller;
+        controller.takeDisplayUnderPointer();
+        int completions = 0;
+        std::optional<CaptureResult> outcome;
+        controller.begin({patternShot({0, 0, 400, 800}, 1), patternShot({400, 0, 400, 800}, 2)},
+                         [&](std::optional<CaptureResult> result) {
+                             ++completions;
+                             outcome = std::move(result);
+                         });
+        ASSERT_EQ(controller.windows().size(), 2u);
+        const QPointF global(600, 300);
+        if (enter) {
+            OverlayView* second = controller.windows().back()->view();
+            QEnterEvent event(second->mapFromGlobal(global), second->mapFromGlobal(global), global);
+            QApplication::sendEvent(second, &event);
+        } else {
+            OverlayView* first = controller.windows().front()->view();
+            QMouseEvent event(QEvent::MouseMove, first->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(first, &event);
+        }
+        ASSERT_EQ(completions, 1);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->image.size(), QSize(800, 1600));
+        EXPECT_EQ(outcome->scale, 2);
+        EXPECT_EQ(outcome->globalRect, (Rect{400, 0, 400, 800}));
+    }
 }
 
 TEST_F(SelectionOverlayControllerTest, EscapeOrARightClickCancelsEveryOverlayOnce) {

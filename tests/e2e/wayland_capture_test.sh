@@ -63,8 +63,8 @@ drag() {
   point release
 }
 
-# The program's full-screen windows that sway shows now.
-overlay_count() {
+# The program's windows that sway shows now: full-screen ones only, or all (pop-ups are none of them).
+window_count() {
   swaymsg -t get_tree -r | python3 -c '
 import json, sys
 def nodes(node):
@@ -72,8 +72,10 @@ def nodes(node):
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         yield from nodes(child)
 print(sum(1 for n in nodes(json.load(sys.stdin))
-          if n.get("pid") == int(sys.argv[1]) and n.get("fullscreen_mode") and n.get("visible")))' "$app_pid"
+          if n.get("pid") == int(sys.argv[1]) and n.get("visible")
+          and (n.get("fullscreen_mode") or sys.argv[2] == "all")))' "$app_pid" "$1"
 }
+overlay_count() { window_count fullscreen; }
 # Both overlays are up and have drawn: the dimmed picture covers most of every output. Until its first
 # frame a window takes no pointer events; the pointer, which the frames hold, alone is not an overlay.
 output_covered() {
@@ -175,18 +177,18 @@ copy_from_menu_to "$work/right.png" $(( 1920 + 100 )) 50
 # The right output shows the picture from x 1920 on, at two device pixels per point.
 expect_picture "$work/right.png" $(( 1920 + 200 )) 100 600x400
 
-step "the display under the pointer"
-# A Wayland client learns where the pointer is only over its own windows: the last click, on the menu,
-# was on the right output at 146,68 of its 960x540 points. Without a window of ours to hang on, the menu
-# comes up as a window of its own, which takes the keys: Ctrl+C copies.
-hand_over --capture screen
+step "the display under the pointer: found by the overlays, with the menu at the pointer as a pop-up"
+# A Wayland client learns where the pointer is only over its own windows: the overlays on both outputs
+# find it where the last click, on the menu, left it (2066,68: 146,68 of the right output's 960x540
+# points). The menu's first item opens at the pointer; the nudges that show its first frame stay there.
 wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
-copied_by_key() {
-  clipboard_holds_new_png "$work/screen.png" && return
-  wtype -s 150 -M ctrl -k c -m ctrl
-  false
-}
-wait_for "a new PNG on the clipboard" copied_by_key
+hand_over --capture screen
+wait_for "the destination menu" menu_shown 2166 128 2066 68
+[ "$(window_count all)" = 2 ] || fail "the destination menu is a window of its own, not a pop-up"
+point move 2106 80
+point press
+point release
+wait_for "a new PNG on the clipboard" clipboard_holds_new_png "$work/screen.png"
 expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 2 * 146 )) $(( 2 * 68 ))
 
 step "Escape cancels the overlay on every output; the URL still starts a region capture"

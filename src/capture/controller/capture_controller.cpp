@@ -84,7 +84,7 @@ void CaptureController::runWindowPick() {
     runOverlay(ScreenCapturer::windowFrames());
 }
 
-void CaptureController::runOverlay(const std::vector<Rect>& windows) {
+void CaptureController::runOverlay(const std::vector<Rect>& windows, bool wholeDisplay) {
     auto outcome = ScreenCapturer::captureAllDisplays();
     if (std::holds_alternative<ScreenCaptureError>(outcome)) {
         busy = false;
@@ -95,8 +95,11 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows) {
         overlay->deleteLater();
     }
     overlay = new SelectionOverlayController;
+    if (wholeDisplay) {
+        overlay->takeDisplayUnderPointer();
+    }
     overlay->begin(std::get<std::vector<DisplayShot>>(std::move(outcome)),
-                   [this](std::optional<CaptureResult> result) {
+                   [this, wholeDisplay](std::optional<CaptureResult> result) {
                        // Called from inside the overlay's own event handling: it is let go later.
                        if (overlay != nullptr) {
                            for (OverlayWindow* window : overlay->windows()) {
@@ -108,7 +111,9 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows) {
                        }
                        overlay = nullptr;
                        busy = false;
-                       if (result) {
+                       if (result && wholeDisplay) {
+                           presentDestinationMenu(*result, GlobalCoordinates::pointerLocation());
+                       } else if (result) {
                            presentDestinationMenu(*result);
                        }
                        menuHosts.clear();
@@ -117,6 +122,12 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows) {
 }
 
 void CaptureController::runFullScreenCapture() {
+    // Where the pointer is unknown until it is over a window of ours, overlays on every display find
+    // it; they also give the menu a window to open from.
+    if (!GlobalCoordinates::pointerKnownEverywhere()) {
+        runOverlay({}, true);
+        return;
+    }
     const Point pointer = GlobalCoordinates::pointerLocation();
     auto outcome = ScreenCapturer::captureDisplay(pointer);
     if (std::holds_alternative<ScreenCaptureError>(outcome)) {

@@ -78,7 +78,9 @@ private:
     void runRegionCapture();
     void runWindowPick();
     // The overlay on every display; `windows` (global coordinates, topmost first) can be picked by a click.
-    void runOverlay(const std::vector<Rect>& windows);
+    // With `wholeDisplay` the overlay takes the display the pointer shows up on, and the menu opens at
+    // the pointer.
+    void runOverlay(const std::vector<Rect>& windows, bool wholeDisplay = false);
     void runFullScreenCapture();
     void runWindowCapture();
     // The desktop's own dialog, or a toast saying that no window can be captured in this session.
