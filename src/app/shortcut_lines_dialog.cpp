@@ -49,7 +49,9 @@ ShortcutLinesDialog::ShortcutLinesDialog(const QString& currentDesktop, const st
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(buttons);
-    resize(640, sizeHint().height());
+    box->setMinimumWidth(600);
+    // A window of fixed size is a dialog to tiling compositors (sway floats it instead of tiling it).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ShortcutLinesDialog::showForThisSession() {

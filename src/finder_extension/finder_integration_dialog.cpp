@@ -35,6 +35,8 @@ FinderIntegrationDialog::FinderIntegrationDialog(FinderIntegration integration, 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout_->addWidget(buttons);
+    // A window of fixed size is a dialog to tiling compositors (sway floats it instead of tiling it).
+    layout_->setSizeConstraint(QLayout::SetFixedSize);
     showStates();
 }
 

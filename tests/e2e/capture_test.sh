@@ -39,9 +39,10 @@ if "$quorvel" --capture screen --delay 0 2>"$work/delay-error.txt"; then fail "-
 grep -q 'delay takes a whole number of seconds' "$work/delay-error.txt" || fail "no message for --delay 0"
 
 step "the smallest region there is to the Desktop, named after the time it was taken"
+before=$(desktop_files | wc -l)
 capture_region 640 480 643 483
 key ctrl+d
-wait_for "a second screenshot on the Desktop" desktop_count_above 1
+wait_for "the region's screenshot on the Desktop" desktop_count_above "$before"
 expect_picture "$(newest_on_desktop)" 640 480 3x3
 
 step "Save As… with a .jpg name writes JPEG whatever the panel's filter says"

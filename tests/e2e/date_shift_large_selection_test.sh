@@ -35,9 +35,16 @@ step "an offset of 2 days applied"
 apply_offset 2 0 0
 
 expected="$(( $(date -d "${stamp%.*}" +%s) + 2 * 86400 )).${stamp##*.}"
+# The embedded dates go first, through ExifTool, a thousand files at a time: minutes on a busy
+# machine. So the test waits for each next batch to move, as long as batches keep moving.
+moved() { (cd "$folder" && stat -c %.9Y holiday* | grep -cxF "$expected") || true; }
+more_moved_than() { [ "$(moved)" -gt "$1" ]; }
+while (( $(moved) < count )); do
+  done_so_far=$(moved)
+  wait_for "more than $done_so_far of the $count files' dates to move" more_moved_than "$done_so_far"
+done
 # The window applies to the files it lists: all of the selection, and nothing else.
-all_moved() { [ "$(cd "$folder" && stat -c %.9Y holiday* | sort -u)" = "$expected" ]; }
-wait_for "the dates of all $count files to move" all_moved
+[ "$(cd "$folder" && stat -c %.9Y holiday* | sort -u)" = "$expected" ] || fail "not every file moved by exactly 2 days"
 [ "$(stat -c %.9Y "$folder/bystander.txt")" = "$(date -d "$stamp" +%s.%N)" ] || fail "a file not selected was changed"
 [ -z "$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'quorvel-selection-*')" ] || fail "the selection file was left behind"
 echo "date shift of a large selection: passed"
