@@ -17,6 +17,12 @@
 #include <utility>
 
 namespace quorvel {
+namespace {
+
+// Qt's Wayland plug-in, where a program can neither place its windows nor open a pop-up without one.
+bool onWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+}  // namespace
 
 OverlayWindow::OverlayWindow(const DisplayShot& shot)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
@@ -29,7 +35,7 @@ OverlayWindow::OverlayWindow(const DisplayShot& shot)
 
 void OverlayWindow::showOnDisplay() {
     QScreen* screen = overlayView->shot().screen;
-    if (screen == nullptr || QGuiApplication::platformName() != QLatin1String("wayland")) {
+    if (screen == nullptr || !onWayland()) {
         show();
         return;
     }
@@ -44,8 +50,7 @@ void OverlayWindow::resizeEvent(QResizeEvent*) { overlayView->setGeometry(rect()
 // otherwise. Qt draws nothing when the size stays, as it does when the overlay, already the output's
 // size, is told that it is full screen and active: one pixel drawn again is enough.
 void OverlayWindow::changeEvent(QEvent* event) {
-    if ((event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) &&
-        QGuiApplication::platformName() == QLatin1String("wayland")) {
+    if ((event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) && onWayland()) {
         overlayView->update(0, 0, 1, 1);
     }
     QWidget::changeEvent(event);
@@ -224,7 +229,7 @@ void SelectionOverlayController::finish(const DisplayShot& shot, std::optional<R
     std::optional<CaptureResult> result = rect ? cropSelection(shot, *rect) : std::nullopt;
     // A Wayland pop-up menu needs a window of ours to open from: there the overlays stay while the
     // completion shows the destination menu.
-    const bool menuNeedsParent = result && QGuiApplication::platformName() == QLatin1String("wayland");
+    const bool menuNeedsParent = result && onWayland();
     if (!menuNeedsParent) {
         putWindowsAway();
     }

@@ -152,8 +152,8 @@ std::vector<QImage> picturesOf(const QDBusArgument& argument) {
 }
 
 // The file a tray host shows for an icon name when no theme of its own has it: the hicolor theme's,
-// looked up in the folders its index.theme lists, under every XDG data folder, as the icon theme
-// specification says. None when the theme or the icon is missing.
+// looked up in the folders its index.theme lists, under every XDG data folder, as freedesktop icon
+// themes are searched. None when the theme or the icon is missing.
 std::optional<QString> hicolorIconFile(const QString& name) {
     QStringList iconFolders;
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
