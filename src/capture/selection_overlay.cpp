@@ -40,6 +40,17 @@ void OverlayWindow::showOnDisplay() {
 
 void OverlayWindow::resizeEvent(QResizeEvent*) { overlayView->setGeometry(rect()); }
 
+// sway shows a window's new state only once the window has drawn after taking it, and waits 200 ms
+// otherwise. Qt draws nothing when the size stays, as it does when the overlay, already the output's
+// size, is told that it is full screen and active: one pixel drawn again is enough.
+void OverlayWindow::changeEvent(QEvent* event) {
+    if ((event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) &&
+        QGuiApplication::platformName() == QLatin1String("wayland")) {
+        overlayView->update(0, 0, 1, 1);
+    }
+    QWidget::changeEvent(event);
+}
+
 std::optional<CaptureResult> cropSelection(const DisplayShot& shot, const Rect& selection) {
     const int pixelWidth = shot.image.width();
     const int pixelHeight = shot.image.height();
