@@ -7,7 +7,8 @@
 //   overlay_latency --runs N --cancel "command" -- trigger command [arguments…]
 //
 // The root window should show a light, flat picture (xsetroot -solid white) and nothing else.
-#include <spawn.h>
+#include "latency_commands.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -22,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -59,19 +58,6 @@ std::optional<Options> parse(int argc, char** argv) {
         return std::nullopt;
     }
     return options;
-}
-
-pid_t start(const std::vector<std::string>& command) {
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
-        return -1;
-    }
-    return pid;
 }
 
 void reapFinished(std::vector<pid_t>& children) {
@@ -145,7 +131,7 @@ int main(int argc, char** argv) {
     std::vector<double> samples;
     for (int run = 0; run < options->runs; ++run) {
         const Clock::time_point requested = Clock::now();
-        const pid_t trigger = start(options->trigger);
+        const pid_t trigger = quorvel::latency::startCommand(options->trigger);
         if (trigger < 0) {
             std::fprintf(stderr, "overlay_latency: cannot start %s\n", options->trigger[0].c_str());
             return 1;
@@ -158,7 +144,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         samples.push_back(std::chrono::duration<double, std::milli>(*latency).count());
-        const pid_t cancel = start(options->cancel);
+        const pid_t cancel = quorvel::latency::startCommand(options->cancel);
         if (cancel < 0) {
             std::fprintf(stderr, "overlay_latency: cannot start the cancel command\n");
             return 1;
@@ -177,14 +163,7 @@ int main(int argc, char** argv) {
     }
     xcb_disconnect(connection);
 
-    std::vector<double> sorted = samples;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    const double median = sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    std::printf("{\"runs\": %zu, \"median_ms\": %.1f, \"samples_ms\": [", samples.size(), median);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        std::printf("%s%.1f", i == 0 ? "" : ", ", samples[i]);
-    }
-    std::printf("]}\n");
+    std::printf("{\"runs\": %zu, \"median_ms\": %.1f, %s}\n", samples.size(), quorvel::latency::median(samples),
+                quorvel::latency::jsonList("samples_ms", samples).c_str());
     return 0;
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the on-screen latency probes share: starting the commands they time, and the median of what
+// they measured.
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quorvel::latency {
+
+// The command's process, or -1 when it cannot start.
+inline pid_t startCommand(const std::vector<std::string>& command) {
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+inline double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const std::size_t middle = samples.size() / 2;
+    return samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
+}
+
+// `"NAME": [a, b, …]` for a JSON object.
+inline std::string jsonList(const char* name, const std::vector<double>& samples) {
+    std::string list = std::string("\"") + name + "\": [";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%s%.1f", i == 0 ? "" : ", ", samples[i]);
+        list += number;
+    }
+    return list + "]";
+}
+
+}  // namespace quorvel::latency
