@@ -1,16 +1,52 @@
 #pragma once
 
-// What the on-screen latency probes share: starting the commands they time, and the median of what
-// they measured.
+// What the on-screen latency probes share: their command line, starting the commands they time, and the
+// median of what they measured.
 #include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quorvel::latency {
+
+struct Options {
+    int runs = 15;
+    // Only the trigger command's run time is taken; there is no overlay to wait for or cancel.
+    bool untilExit = false;
+    std::vector<std::string> cancel;
+    std::vector<std::string> trigger;
+};
+
+// `--runs N`, `--cancel "command"` or (where `untilExitOffered`) `--until-exit`, then `--` and the
+// trigger command; none when anything is missing or unknown.
+inline std::optional<Options> parseOptions(int argc, char** argv, bool untilExitOffered) {
+    Options options;
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            options.runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--cancel") == 0 && i + 1 < argc) {
+            options.cancel = {"/bin/sh", "-c", argv[++i]};
+        } else if (untilExitOffered && std::strcmp(argv[i], "--until-exit") == 0) {
+            options.untilExit = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    for (++i; i < argc; ++i) {
+        options.trigger.emplace_back(argv[i]);
+    }
+    if (options.runs < 1 || options.trigger.empty() || options.untilExit == !options.cancel.empty()) {
+        return std::nullopt;
+    }
+    return options;
+}
 
 // The command's process, or -1 when it cannot start.
 inline pid_t startCommand(const std::vector<std::string>& command) {

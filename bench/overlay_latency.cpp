@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,33 +31,6 @@ constexpr auto pollInterval = std::chrono::microseconds(500);
 constexpr auto giveUpAfter = std::chrono::seconds(10);
 // A dimmed pixel is clearly darker than the light picture; a few levels of noise are not.
 constexpr int darkerBy = 40;
-
-struct Options {
-    int runs = 15;
-    std::vector<std::string> cancel;
-    std::vector<std::string> trigger;
-};
-
-std::optional<Options> parse(int argc, char** argv) {
-    Options options;
-    int i = 1;
-    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            options.runs = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--cancel") == 0 && i + 1 < argc) {
-            options.cancel = {"/bin/sh", "-c", argv[++i]};
-        } else {
-            return std::nullopt;
-        }
-    }
-    for (++i; i < argc; ++i) {
-        options.trigger.emplace_back(argv[i]);
-    }
-    if (options.runs < 1 || options.trigger.empty() || options.cancel.empty()) {
-        return std::nullopt;
-    }
-    return options;
-}
 
 void reapFinished(std::vector<pid_t>& children) {
     std::erase_if(children, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; });
@@ -111,7 +83,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parse(argc, argv);
+    const auto options = quorvel::latency::parseOptions(argc, argv, false);
     if (!options) {
         std::fprintf(stderr, "usage: overlay_latency [--runs N] --cancel \"command\" -- trigger command [arguments…]\n");
         return 2;

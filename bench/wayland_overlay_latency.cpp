@@ -24,7 +24,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -41,36 +40,6 @@ constexpr auto giveUpAfter = std::chrono::seconds(10);
 constexpr int darkerBy = 40;
 // What counts as the light picture before the runs begin.
 constexpr int lightEnough = 600;
-
-struct Options {
-    int runs = 15;
-    bool untilExit = false;
-    std::vector<std::string> cancel;
-    std::vector<std::string> trigger;
-};
-
-std::optional<Options> parse(int argc, char** argv) {
-    Options options;
-    int i = 1;
-    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            options.runs = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--cancel") == 0 && i + 1 < argc) {
-            options.cancel = {"/bin/sh", "-c", argv[++i]};
-        } else if (std::strcmp(argv[i], "--until-exit") == 0) {
-            options.untilExit = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    for (++i; i < argc; ++i) {
-        options.trigger.emplace_back(argv[i]);
-    }
-    if (options.runs < 1 || options.trigger.empty() || options.untilExit == !options.cancel.empty()) {
-        return std::nullopt;
-    }
-    return options;
-}
 
 // A started command, watched through a process descriptor so that its end is seen while waiting for
 // anything else.
@@ -232,7 +201,7 @@ std::optional<double> waitForPixel(Probe& probe, Run* run, Clock::time_point sin
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parse(argc, argv);
+    const auto options = quorvel::latency::parseOptions(argc, argv, true);
     if (!options) {
         std::fprintf(stderr, "usage: wayland_overlay_latency --runs N (--cancel \"command\" | --until-exit) -- "
                              "trigger command [arguments…]\n");
