@@ -7,7 +7,8 @@
 //   overlay_latency --runs N --cancel "command" -- trigger command [arguments…]
 //
 // The root window should show a light, flat picture (xsetroot -solid white) and nothing else.
-#include <spawn.h>
+#include "latency_commands.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -16,14 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -33,46 +31,6 @@ constexpr auto pollInterval = std::chrono::microseconds(500);
 constexpr auto giveUpAfter = std::chrono::seconds(10);
 // A dimmed pixel is clearly darker than the light picture; a few levels of noise are not.
 constexpr int darkerBy = 40;
-
-struct Options {
-    int runs = 15;
-    std::vector<std::string> cancel;
-    std::vector<std::string> trigger;
-};
-
-std::optional<Options> parse(int argc, char** argv) {
-    Options options;
-    int i = 1;
-    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            options.runs = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--cancel") == 0 && i + 1 < argc) {
-            options.cancel = {"/bin/sh", "-c", argv[++i]};
-        } else {
-            return std::nullopt;
-        }
-    }
-    for (++i; i < argc; ++i) {
-        options.trigger.emplace_back(argv[i]);
-    }
-    if (options.runs < 1 || options.trigger.empty() || options.cancel.empty()) {
-        return std::nullopt;
-    }
-    return options;
-}
-
-pid_t start(const std::vector<std::string>& command) {
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
-        return -1;
-    }
-    return pid;
-}
 
 void reapFinished(std::vector<pid_t>& children) {
     std::erase_if(children, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; });
@@ -125,7 +83,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parse(argc, argv);
+    const auto options = quorvel::latency::parseOptions(argc, argv, false);
     if (!options) {
         std::fprintf(stderr, "usage: overlay_latency [--runs N] --cancel \"command\" -- trigger command [arguments…]\n");
         return 2;
@@ -145,7 +103,7 @@ int main(int argc, char** argv) {
     std::vector<double> samples;
     for (int run = 0; run < options->runs; ++run) {
         const Clock::time_point requested = Clock::now();
-        const pid_t trigger = start(options->trigger);
+        const pid_t trigger = quorvel::latency::startCommand(options->trigger);
         if (trigger < 0) {
             std::fprintf(stderr, "overlay_latency: cannot start %s\n", options->trigger[0].c_str());
             return 1;
@@ -158,7 +116,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         samples.push_back(std::chrono::duration<double, std::milli>(*latency).count());
-        const pid_t cancel = start(options->cancel);
+        const pid_t cancel = quorvel::latency::startCommand(options->cancel);
         if (cancel < 0) {
             std::fprintf(stderr, "overlay_latency: cannot start the cancel command\n");
             return 1;
@@ -177,14 +135,7 @@ int main(int argc, char** argv) {
     }
     xcb_disconnect(connection);
 
-    std::vector<double> sorted = samples;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    const double median = sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    std::printf("{\"runs\": %zu, \"median_ms\": %.1f, \"samples_ms\": [", samples.size(), median);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        std::printf("%s%.1f", i == 0 ? "" : ", ", samples[i]);
-    }
-    std::printf("]}\n");
+    std::printf("{\"runs\": %zu, \"median_ms\": %.1f, %s}\n", samples.size(), quorvel::latency::median(samples),
+                quorvel::latency::jsonList("samples_ms", samples).c_str());
     return 0;
 }

@@ -5,8 +5,9 @@
 
 namespace quorvel {
 
-// The application mode: hands the command line to an already running Quorvel and returns 0, or becomes
-// the running one and returns when it quits. `arguments` include the program path.
-int runApplication(const std::vector<std::string>& arguments);
+// The application mode once this start became the running instance (or runs alone), inside the
+// toolkit's application: serves later starts' handovers on `listener` unless it is -1, and returns when
+// it quits. `arguments` exclude the program path.
+int runApplication(const std::vector<std::string>& arguments, const std::string& workingDirectory, int listener);
 
 }  // namespace quorvel

@@ -1,15 +1,12 @@
 #include "app/handover_server.h"
 
-#include <QFile>
+#include "app/single_instance.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -17,12 +14,6 @@ namespace {
 constexpr int retryAfterMs = 200;
 
 }  // namespace
-
-bool peerIsThisUser(int descriptor) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
-}
 
 class HandoverServer::Connection : public QObject {
 public:
@@ -47,48 +38,18 @@ public:
     HandoverFrameReader reader;
 };
 
-HandoverServer::HandoverServer() {
+HandoverServer::HandoverServer(int listener)
+    : listener(listener), incoming(listener, QSocketNotifier::Read) {
+    QObject::connect(&incoming, &QSocketNotifier::activated, this, [this] { acceptWaiting(); });
     retry.setSingleShot(true);
     QObject::connect(&retry, &QTimer::timeout, this, [this] {
-        incoming->setEnabled(true);
+        incoming.setEnabled(true);
         acceptWaiting();
     });
 }
 
 HandoverServer::~HandoverServer() {
     for (Connection* connection : connections) delete connection;
-    if (listener >= 0) {
-        incoming.reset();
-        ::close(listener);
-        ::unlink(QFile::encodeName(path).constData());
-    }
-}
-
-bool HandoverServer::listen(const QString& socketPath) {
-    const QByteArray name = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) return false;
-    ::unlink(name.constData());
-    // Nobody can connect before listen(), so the mode is set in time.
-    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(name.constData(), 0600) != 0 || ::listen(descriptor, SOMAXCONN) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-        return false;
-    }
-    path = socketPath;
-    listener = descriptor;
-    incoming = std::make_unique<QSocketNotifier>(listener, QSocketNotifier::Read);
-    QObject::connect(incoming.get(), &QSocketNotifier::activated, this, [this] { acceptWaiting(); });
-    return true;
 }
 
 void HandoverServer::acceptWaiting() {
@@ -118,7 +79,7 @@ void HandoverServer::acceptWaiting() {
             break;
         }
         // The connection stays queued in the kernel; the listening socket is kept whatever happened.
-        incoming->setEnabled(false);
+        incoming.setEnabled(false);
         retry.start(retryAfterMs);
         return;
     }

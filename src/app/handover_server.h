@@ -4,17 +4,12 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <QString>
 #include <QTimer>
 
 #include <deque>
 #include <functional>
-#include <memory>
 
 namespace quorvel {
-
-// Whether the process at the other end of a local socket runs as this user.
-bool peerIsThisUser(int descriptor);
 
 // The primary's side of the hand-over socket. It keeps listening whatever its callers do: a connection
 // that has not sent its whole frame in time is closed, the oldest waiting connection makes room for a
@@ -24,12 +19,10 @@ public:
     static constexpr int frameTimeoutMs = 5000;
     static constexpr std::size_t maxConnections = 16;
 
-    HandoverServer();
+    // Serves `listener`, a listening socket for this user only that its owner keeps open for as long as
+    // the server lives (SingleInstance::listener()).
+    explicit HandoverServer(int listener);
     ~HandoverServer() override;
-
-    // Listens on `path`, replacing whatever is there; the socket is for this user only. The socket file
-    // is removed again when the server ends. False with `errno` set when it cannot listen.
-    bool listen(const QString& path);
 
     // Called from the event loop for each well-formed handover of this user.
     std::function<void(const Handover&)> onHandover;
@@ -42,9 +35,8 @@ private:
     void readFrom(Connection* connection);
     void drop(Connection* connection);
 
-    QString path;
-    int listener = -1;
-    std::unique_ptr<QSocketNotifier> incoming;
+    int listener;
+    QSocketNotifier incoming;
     // Accepting again after running out of descriptors.
     QTimer retry;
     // Oldest first.

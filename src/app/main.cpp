@@ -1,66 +1,44 @@
-#include "app/application_main.h"
+// `quorvel` itself: settles the start without the toolkit, and loads the rest of the program only when
+// there is more to do than hand the arguments to the running instance (see program_entry.h).
+#include "app/application_start.h"
+#include "app/program_entry.h"
 #include "app/run_mode.h"
-#include "dateshift/date_shift_self_test.h"
-#include "dateshift/leftovers.h"
-#include "dateshift/shift_dates_command.h"
-#include "dateshift/undo_date_change_command.h"
-#include "platform/platform_loader.h"
-#include "selfcheck/self_test.h"
-#include "selfcheck/ui_test_delegate.h"
 
-#include <QApplication>
+#include <dlfcn.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Self-test modes must run on machines without a display; Qt's offscreen platform serves them.
-void useOffscreenPlatformWithoutDisplay() {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+// The rest lies where the same relative path leads from this program's folder, built or installed.
+std::string restOfTheProgram() {
+    std::error_code unknown;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", unknown);
+    return (self.parent_path() / QUORVEL_PROGRAM_MODULE).lexically_normal().string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const quorvel::RunModeChoice choice = quorvel::chooseRunMode(arguments);
-    // The date commands need neither a display nor the toolkit. What killed runs left goes first,
-    // so that it is not in the way of this one.
-    if (choice.mode == quorvel::RunMode::shiftDates) {
-        quorvel::removeLeftoversOfKilledRuns();
-        return quorvel::ShiftDatesCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+    quorvel::ApplicationStart start;
+    if (quorvel::chooseRunMode(arguments).mode == quorvel::RunMode::application) {
+        start = quorvel::startApplication(arguments, std::cerr);
+        if (start.exitStatus) return *start.exitStatus;
     }
-    if (choice.mode == quorvel::RunMode::undoDateChange) {
-        quorvel::removeLeftoversOfKilledRuns();
-        return quorvel::UndoDateChangeCommand::run({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+    const std::string path = restOfTheProgram();
+    // Never closed: the toolkit's own handlers run from it at exit.
+    void* rest = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    const auto entry = rest == nullptr ? nullptr
+                                       : reinterpret_cast<quorvel::ProgramEntry>(dlsym(rest, quorvel::programEntryName));
+    if (entry == nullptr) {
+        std::cerr << "quorvel: the rest of the program cannot be loaded: " << dlerror() << '\n';
+        return 1;
     }
-
-    useOffscreenPlatformWithoutDisplay();
-    quorvel::PlatformLoader::useNativeQtPlatform();
-    QApplication application(argc, argv);
-
-    switch (choice.mode) {
-    case quorvel::RunMode::editorSelfTest:
-        return quorvel::SelfTest::run(QString::fromStdString(choice.operand));
-    case quorvel::RunMode::dateShiftSelfTest:
-        return quorvel::DateShiftSelfTest::run();
-    case quorvel::RunMode::uiSnapshot: {
-        quorvel::UITestDelegate delegate(QString::fromStdString(choice.operand));
-        delegate.applicationDidFinishLaunching();
-        application.exec();
-        // Whatever could or could not be written, the mode succeeds.
-        return 0;
-    }
-    case quorvel::RunMode::shiftDates:  // these two ran above, before the toolkit
-    case quorvel::RunMode::undoDateChange:
-    case quorvel::RunMode::application:
-        return quorvel::runApplication(arguments);
-    }
-    return 0;
+    const quorvel::ProgramStart settled{start.workingDirectory.c_str(),
+                                        start.instance ? start.instance->listener() : -1};
+    return entry(argc, argv, &settled);
 }

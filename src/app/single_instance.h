@@ -1,49 +1,63 @@
 #pragma once
 
 #include "app/handover_frame.h"
-#include "app/handover_server.h"
 
-#include <QLockFile>
-#include <QObject>
-#include <QString>
+#include <chrono>
+#include <optional>
+#include <string>
 
-#include <functional>
-#include <memory>
+struct sockaddr_un;
 
 namespace quorvel {
 
+// Whether the process at the other end of a local socket runs as this user.
+bool peerIsThisUser(int descriptor);
+
 // One running application per user: the first start takes a lock and listens on a user-only socket
-// beside it; a later start hands its working directory and arguments over and ends.
-class SingleInstance : public QObject {
+// beside it; a later start hands its working directory and arguments over and ends. Plain system calls
+// only, so that a start runs this before the toolkit opens a display connection: a later one is done
+// without ever opening one.
+class SingleInstance {
 public:
     enum class Outcome { primary, handedOver, failed };
 
+    // How long a later start waits for a primary that holds the lock but does not answer yet, and then
+    // for it to take the arguments.
+    static constexpr std::chrono::milliseconds patience{10000};
+
     // `folder` holds the lock and the socket; it must be private to the user (see chooseRuntimeFolder).
-    explicit SingleInstance(QString folder);
-    ~SingleInstance() override;
+    explicit SingleInstance(std::string folder);
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+    // A primary removes its socket, then lets the lock go.
+    ~SingleInstance();
 
-    // Becomes the primary (and listens), or hands `handover` to the primary that holds the lock. Failed
-    // when the primary cannot be reached or is not this user's, the arguments are too long for a frame,
-    // or the socket cannot be listened on; failure() then says which. Where no lock can be made at all
-    // the process runs alone, as a primary.
+    // Hands `handover` to the primary that answers, or becomes the primary: takes the lock and listens.
+    // Failed when the primary is not this user's or cannot be reached, the arguments are too long for a
+    // frame, or the socket cannot be listened on; failure() then says which. Where no lock can be made
+    // at all the process runs alone, as a primary without a socket.
     Outcome claim(const Handover& handover);
-    QString failure() const { return problem; }
+    const std::string& failure() const { return problem; }
 
-    // Called on the primary, from the event loop, for each well-formed handover of this user.
-    std::function<void(const Handover&)> onHandover;
+    // The primary's listening socket, open for as long as this object lives; -1 when it runs alone.
+    int listener() const { return listening; }
 
-    QString socketPath() const;
-    QString lockPath() const;
+    std::string socketPath() const { return folder + "/quorvel.socket"; }
+    std::string lockPath() const { return folder + "/quorvel.lock"; }
 
 private:
-    bool listen();
-    bool handOver(const Handover& handover);
-    bool ownedByUs(const QString& path, unsigned fileType);
+    enum class Delivery { delivered, nobodyListens, refused };
+    enum class Lock { taken, heldByAnother, unavailable, notOurs };
 
-    QString folder;
-    QLockFile lock;
-    std::unique_ptr<HandoverServer> server;
-    QString problem;
+    Delivery deliver(const std::optional<std::string>& frame);
+    Delivery deliverOver(int connection, const sockaddr_un& address, const std::optional<std::string>& frame);
+    Lock takeLock();
+    bool listen();
+
+    std::string folder;
+    int lock = -1;
+    int listening = -1;
+    std::string problem;
 };
 
 }  // namespace quorvel

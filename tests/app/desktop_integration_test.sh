@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the application part of a build into a scratch prefix and checks that the launcher entries are
 # valid: the launcher starts the program with the opened URLs and is registered for quorvel:// URLs
-# only; the hidden editor entry opens one image in the editor and is registered for image types only.
+# only; the hidden editor entry opens one image in the editor and is registered for image types only;
+# and the installed program finds the rest of itself.
 set -euo pipefail
 build_dir=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
@@ -27,6 +28,11 @@ if grep -v -e '^x-scheme-handler/quorvel=quorvel.desktop;$' -e '^image/[a-z0-9.+
   exit 1
 fi
 test -x "$prefix/bin/quorvel"
+# quorvel finds the rest of the program where it was installed: a date command's usage error comes from
+# the rest.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/quorvel" --shift-dates --days x / >/dev/null 2>&1 || status=$?
+test "$status" -eq 2
 # The file-manager actions the program installs call the quorvel-finder in its own folder.
 DESTDIR= cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$build_dir/src/finder_extension/cmake_install.cmake" >/dev/null
 test -x "$prefix/bin/quorvel-finder"

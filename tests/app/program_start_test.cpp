@@ -1,5 +1,8 @@
-// The built program at start: what killed runs left goes, and a FIFO in the state folder holds
-// nothing up.
+// The built program at start: what killed runs left goes, a FIFO in the state folder holds nothing up,
+// and a later start hands over with `quorvel` alone.
+#include "app/handover_frame.h"
+#include "app/single_instance.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,13 +44,15 @@ struct Scratch {
     std::string path;
 };
 
-// The program started with `arguments` and this process's environment plus `extra`.
+// The program started with `arguments` and this process's environment plus `extra`, which come first
+// and so win.
 class Program {
 public:
-    Program(const std::vector<std::string>& arguments, const std::vector<std::string>& extra) {
+    Program(const std::vector<std::string>& arguments, const std::vector<std::string>& extra,
+            const std::string& program = QUORVEL_PROGRAM) {
         std::vector<std::string> environment(extra);
         for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
-        std::vector<char*> argv{const_cast<char*>(QUORVEL_PROGRAM)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
@@ -55,7 +61,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, QUORVEL_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -160,6 +166,35 @@ TEST_F(ProgramStartTest, AFifoInTheStateFolderDoesNotHoldUpUndo) {
     ASSERT_EQ(::mkfifo((scratch / "state/quorvel/change-99999999999999999999.000000000-fifo.journal").c_str(), 0600), 0);
     Program program({"--undo-date-change"}, environment);
     EXPECT_EQ(program.exitStatus(), 1);  // nothing to undo
+}
+
+// `quorvel` copied alone, without the rest of the program it loads: a later start needs nothing more,
+// not even a display. A first start does, and says what is missing.
+TEST_F(ProgramStartTest, ALaterStartHandsOverWithQuorvelAlone) {
+    const std::string alone = scratch / "quorvel";
+    fs::copy_file(QUORVEL_PROGRAM, alone);
+    std::vector<std::string> noDisplay = environment;
+    noDisplay.insert(noDisplay.end(), {"DISPLAY=:93517", "WAYLAND_DISPLAY=/nonexistent/wayland-93517"});
+    {
+        quorvel::SingleInstance primary(scratch / "runtime");
+        ASSERT_EQ(primary.claim({"/", {}}), quorvel::SingleInstance::Outcome::primary);
+        Program later({"--capture", "region", "two words"}, noDisplay, alone);
+        pollfd incoming{primary.listener(), POLLIN, 0};
+        ASSERT_EQ(::poll(&incoming, 1, patienceMs), 1);
+        const int connection = ::accept4(primary.listener(), nullptr, nullptr, SOCK_CLOEXEC);
+        quorvel::HandoverFrameReader reader;
+        char buffer[4096];
+        ssize_t count = 0;
+        while (reader.feed({buffer, static_cast<std::size_t>(count)}) == quorvel::HandoverFrameReader::State::incomplete &&
+               (count = ::read(connection, buffer, sizeof buffer)) > 0) {
+        }
+        ::close(connection);
+        ASSERT_TRUE(reader.handover().has_value());
+        EXPECT_EQ(*reader.handover(), (quorvel::Handover{fs::current_path().string(), {"--capture", "region", "two words"}}));
+        EXPECT_EQ(later.exitStatus(), 0);
+    }
+    Program first({}, noDisplay, alone);
+    EXPECT_EQ(first.exitStatus(), 1);
 }
 
 }  // namespace

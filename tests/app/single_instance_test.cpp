@@ -3,13 +3,13 @@
 #include "../support/large_png.h"
 #include "../support/thread_names.h"
 #include "app/background_image_load.h"
+#include "app/handover_server.h"
 #include "app/single_instance.h"
 #include "editor/available_memory.h"
 #include "../support/skip_or_fail_on_ci.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +18,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace quorvel {
@@ -44,6 +47,38 @@ sockaddr_un addressOf(const QString& path) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
     return address;
+}
+
+// Holds the lock at `path` the way a primary does, for as long as it lives.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+        : fd(open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~HeldLock() { close(fd); }
+    bool held() const { return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int fd;
+};
+
+// The process listening on the socket at `path`; 0 when nobody listens.
+pid_t listenerOf(const QString& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    close(fd);
+    return known ? peer.pid : 0;
+}
+
+// What later starts see in place of a display: names of servers that do not exist, and no platform
+// chosen for the toolkit. A start that opened a display connection would end with an error.
+void withoutAnyDisplay(QProcessEnvironment& environment) {
+    environment.insert("DISPLAY", ":93517");
+    environment.insert("WAYLAND_DISPLAY", "/nonexistent/wayland-93517");
+    environment.remove("QT_QPA_PLATFORM");
 }
 
 // A connection that sends nothing, or only `bytes`; -1 when no descriptor is left.
@@ -109,9 +144,14 @@ protected:
         return process;
     }
 
+    // A start that must end, left with no display to connect to.
+    std::unique_ptr<QProcess> laterStart(const QStringList& arguments, const QString& workingDirectory = QString()) {
+        return start(arguments, workingDirectory, withoutAnyDisplay);
+    }
+
     // Starts the program with `arguments` and expects it to hand them over and end with 0.
-    void handOver(const QStringList& arguments) {
-        const auto process = start(arguments);
+    void handOver(const QStringList& arguments, const QString& workingDirectory = QString()) {
+        const auto process = laterStart(arguments, workingDirectory);
         // The primary may be this very process: keep its event loop turning while waiting.
         ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, patienceMs))
             << arguments.join(' ').toStdString();
@@ -120,17 +160,23 @@ protected:
     }
 
     // Makes this test the primary, recording what arrives.
-    std::unique_ptr<SingleInstance> becomePrimary() {
-        auto primary = std::make_unique<SingleInstance>(runtime.path());
-        EXPECT_EQ(primary->claim({"/", {}}), SingleInstance::Outcome::primary);
-        primary->onHandover = [this](const Handover& handover) { received.push_back(handover); };
-        return primary;
+    void becomePrimary() {
+        instance.emplace(QFile::encodeName(runtime.path()).toStdString());
+        ASSERT_EQ(instance->claim({"/", {}}), SingleInstance::Outcome::primary);
+        serve(instance->listener());
     }
 
+    void serve(int listener) {
+        server.emplace(listener);
+        server->onHandover = [this](const Handover& handover) { received.push_back(handover); };
+    }
+
+    QString socketPath() const { return runtime.filePath("quorvel.socket"); }
+
     // Sends raw bytes and waits until the primary has hung up.
-    void sendRaw(const SingleInstance& primary, const std::string& bytes) {
+    void sendRaw(const std::string& bytes) {
         QLocalSocket socket;
-        socket.connectToServer(primary.socketPath());
+        socket.connectToServer(socketPath());
         ASSERT_TRUE(socket.waitForConnected(patienceMs));
         socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
         socket.flush();
@@ -139,11 +185,14 @@ protected:
 
     QTemporaryDir runtime;
     QTemporaryDir home;
+    std::optional<SingleInstance> instance;
+    std::optional<HandoverServer> server;
     std::vector<Handover> received;
 };
 
+// Without a display to connect to: a start that hands over never opens a display connection.
 TEST_F(SingleInstanceTest, LaterStartsHandTheirCommandLinesToThePrimaryAndEnd) {
-    const auto primary = becomePrimary();
+    becomePrimary();
     const QStringList deliveries[] = {
         {"quorvel://change-date?path=%2Ftmp%2Fa%26b", "file:///tmp/x"},
         {"--open", "relative/picture.png", "folder"},
@@ -192,13 +241,13 @@ TEST_F(SingleInstanceTest, AHandoverIsAnsweredWithinASecondWhileALargeImageDecod
 }
 
 TEST_F(SingleInstanceTest, MalformedFramesAreDroppedAndTheNextGoodOneArrives) {
-    const auto primary = becomePrimary();
-    sendRaw(*primary, std::string("\xff\xff\xff\xff", 4));                // longer than allowed
-    sendRaw(*primary, std::string("\0\0\0\x04" "abc\0", 8));               // no absolute folder
-    sendRaw(*primary, std::string("\0\0\0\x03" "/a\0" "extra", 12));      // bytes after the frame
+    becomePrimary();
+    sendRaw(std::string("\xff\xff\xff\xff", 4));                // longer than allowed
+    sendRaw(std::string("\0\0\0\x04" "abc\0", 8));               // no absolute folder
+    sendRaw(std::string("\0\0\0\x03" "/a\0" "extra", 12));      // bytes after the frame
     QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
-    sendRaw(*primary, *encodeHandover({"/w", {"x"}}));
+    sendRaw(*encodeHandover({"/w", {"x"}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
     EXPECT_EQ(received, std::vector<Handover>{(Handover{"/w", {"x"}})});
 }
@@ -207,10 +256,10 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsRefused) {
     if (geteuid() != 0) {
         QUORVEL_SKIP_OR_FAIL_ON_CI("becoming another user needs root");
     }
-    const auto primary = becomePrimary();
+    becomePrimary();
     // Open the folder and the socket to everybody, so that only the peer check stands in the way.
     ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
-    const QByteArray socketPath = QFile::encodeName(primary->socketPath());
+    const QByteArray socketPath = QFile::encodeName(this->socketPath());
     ASSERT_EQ(chmod(socketPath.constData(), 0777), 0);
     const std::string frame = *encodeHandover({"/", {"quorvel://take-screenshot"}});
 
@@ -251,7 +300,7 @@ TEST_F(SingleInstanceTest, AnotherUsersLockOrSocketIsHandedNothing) {
         bool herSocketFile;
     };
     const Case cases[] = {
-        {"her lock naming a live process, and her socket", true, true},
+        {"her lock, held, and her socket", true, true},
         {"her socket beside our lock", false, true},
         {"her process listening on a socket file of ours", false, false},
     };
@@ -259,8 +308,8 @@ TEST_F(SingleInstanceTest, AnotherUsersLockOrSocketIsHandedNothing) {
         QTemporaryDir folder;
         // Open to her, so that only the ownership checks stand in the way.
         ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
-        QLockFile held(folder.filePath("quorvel.lock"));
-        ASSERT_TRUE(held.tryLock(0));
+        const HeldLock held(folder.filePath("quorvel.lock"));
+        ASSERT_TRUE(held.held());
         if (c.herLock) {
             ASSERT_EQ(chown(QFile::encodeName(folder.filePath("quorvel.lock")).constData(), anotherUser, anotherUser), 0);
         }
@@ -301,10 +350,11 @@ TEST_F(SingleInstanceTest, AnotherUsersLockOrSocketIsHandedNothing) {
         char ready = 0;
         ASSERT_EQ(read(report[0], &ready, 1), 1) << c.what;
 
-        SingleInstance later(folder.path());
+        SingleInstance later(QFile::encodeName(folder.path()).toStdString());
         EXPECT_EQ(later.claim({"/home/ann", {"--open", "secret.png"}}), SingleInstance::Outcome::failed) << c.what;
-        EXPECT_TRUE(later.failure().contains("not this user's") || later.failure().contains("another user"))
-            << c.what << ": " << later.failure().toStdString();
+        const std::string& told = later.failure();
+        EXPECT_TRUE(told.find("not this user's") != std::string::npos || told.find("another user") != std::string::npos)
+            << c.what << ": " << told;
         if (!c.herSocketFile) {
             // The peer check connects, and hangs up without a byte.
             char connected = 0;
@@ -349,8 +399,8 @@ TEST_F(SingleInstanceTest, AFallbackFolderMadeByAnotherUserIsReportedOnStandardE
 }
 
 TEST_F(SingleInstanceTest, SilentConnectionsAtTheDescriptorLimitDoNotStopAHandover) {
-    const auto primary = becomePrimary();
-    const sockaddr_un address = addressOf(primary->socketPath());
+    becomePrimary();
+    const sockaddr_un address = addressOf(socketPath());
     const auto connectTo = [&address] {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? fd : -1;
@@ -413,34 +463,34 @@ TEST_F(SingleInstanceTest, SilentConnectionsAtTheDescriptorLimitDoNotStopAHandov
 
     // And the door stays open for the next one.
     received.clear();
-    sendRaw(*primary, *encodeHandover({"/w", {"after"}}));
+    sendRaw(*encodeHandover({"/w", {"after"}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
 }
 
 TEST_F(SingleInstanceTest, ConnectionsThatDoNotFinishTheirFrameAreClosed) {
-    const auto primary = becomePrimary();
+    becomePrimary();
     const std::string frame = *encodeHandover({"/w", {"x"}});
     // Silent ones, one that stops halfway, and more than may wait at once.
-    std::vector<int> connections = {silentConnection(primary->socketPath(), frame.substr(0, frame.size() / 2))};
+    std::vector<int> connections = {silentConnection(socketPath(), frame.substr(0, frame.size() / 2))};
     for (std::size_t i = 0; i < HandoverServer::maxConnections + 4; ++i) {
-        connections.push_back(silentConnection(primary->socketPath()));
+        connections.push_back(silentConnection(socketPath()));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::all_of(connections, hungUp); }, patienceMs));
     for (const int fd : connections) {
         close(fd);
     }
     EXPECT_TRUE(received.empty());
-    sendRaw(*primary, frame);
+    sendRaw(frame);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, patienceMs));
 }
 
 TEST_F(SingleInstanceTest, AHandoverOverTheSizeLimitSaysSo) {
-    const auto primary = becomePrimary();
+    becomePrimary();
     QStringList arguments;
     for (int i = 0; i < 300; ++i) {
         arguments.append(QString(4000, 'a'));
     }
-    const auto process = start(arguments);
+    const auto process = laterStart(arguments);
     ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, patienceMs));
     EXPECT_EQ(process->exitCode(), 1);
     const QByteArray told = process->readAllStandardError();
@@ -449,33 +499,90 @@ TEST_F(SingleInstanceTest, AHandoverOverTheSizeLimitSaysSo) {
 }
 
 TEST_F(SingleInstanceTest, AStartAfterAKilledPrimaryTakesOverItsLeftoverSocket) {
-    QLocalSocket probe;
-    const QString socketPath = runtime.filePath("quorvel.socket");
-    const auto listening = [&] {
-        probe.connectToServer(socketPath);
-        const bool connected = probe.waitForConnected(200);
-        probe.abort();
-        return connected;
+    const auto listeningIs = [this](const QProcess& process) {
+        return [&process, this] { return listenerOf(socketPath()) == static_cast<pid_t>(process.processId()); };
     };
     const auto first = start({});
-    ASSERT_TRUE(QTest::qWaitFor(listening, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(listeningIs(*first), patienceMs));
     kill(static_cast<pid_t>(first->processId()), SIGKILL);
     ASSERT_TRUE(first->waitForFinished(patienceMs));
-    ASSERT_TRUE(QFile::exists(socketPath));
+    ASSERT_TRUE(QFile::exists(socketPath()));
 
     const auto second = start({});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            qint64 pid = 0;
-            QString host, application;
-            return QLockFile(runtime.filePath("quorvel.lock")).getLockInfo(&pid, &host, &application) &&
-                   pid == second->processId() && listening();
-        },
-        patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(listeningIs(*second), patienceMs));
     handOver({});
     EXPECT_EQ(second->state(), QProcess::Running);
     second->terminate();
     ASSERT_TRUE(second->waitForFinished(patienceMs));
+}
+
+// Starts at the same moment with nobody running: one becomes the primary, and the others hand over to
+// it instead of running beside it or failing.
+TEST_F(SingleInstanceTest, OfStartsAtOnceExactlyOneRunsAndTheOthersHandOver) {
+    constexpr int starts = 4;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < starts; ++i) {
+        processes.push_back(start({QString::number(i)}));
+    }
+    const auto ended = [&] {
+        return std::ranges::count_if(processes, [](const auto& p) { return p->state() == QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended() == starts - 1; }, patienceMs)) << ended() << " ended";
+    for (const auto& process : processes) {
+        if (process->state() == QProcess::NotRunning) {
+            EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+            continue;
+        }
+        EXPECT_EQ(listenerOf(socketPath()), static_cast<pid_t>(process->processId())) << "the one left is no primary";
+        process->terminate();
+        EXPECT_TRUE(process->waitForFinished(patienceMs));
+    }
+}
+
+// A primary takes the lock just before it listens: a start in between waits for its socket, and hands
+// over the exact arguments and working directory once it is there.
+TEST_F(SingleInstanceTest, AStartThatFindsTheLockHeldWaitsForTheSocketAndHandsOver) {
+    const HeldLock held(runtime.filePath("quorvel.lock"));
+    ASSERT_TRUE(held.held());
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(runtime.filePath("quorvel.lock")).constData(), IN_OPEN), 0);
+    const QString folder = home.filePath("a folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList arguments = {"--capture", "region", "", "two words", "caf\u00e9"};
+    const auto process = laterStart(arguments, folder);
+    // It opens the lock only when no socket answered.
+    char events[4096];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read(watch, events, sizeof events) > 0; }, patienceMs));
+    close(watch);
+
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(socketPath());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    serve(listener);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, patienceMs));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    std::vector<std::string> expected;
+    for (const QString& argument : arguments) {
+        expected.push_back(argument.toStdString());
+    }
+    EXPECT_EQ(received, std::vector<Handover>{(Handover{QFile::encodeName(folder).toStdString(), expected})});
+    server.reset();
+    close(listener);
+}
+
+// Wrong capture arguments end the start before anything is handed over, whoever runs.
+TEST_F(SingleInstanceTest, BadCaptureArgumentsEndWithStatusTwoAndAreNotHandedOver) {
+    becomePrimary();
+    const QStringList rejected[] = {{"--capture", "everything"}, {"--capture", "region", "--delay", "0"}, {"--delay", "3"}};
+    for (const QStringList& arguments : rejected) {
+        const auto process = laterStart(arguments);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, patienceMs));
+        EXPECT_EQ(process->exitCode(), 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process->readAllStandardError().startsWith("quorvel: --")) << arguments.join(' ').toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.empty());
 }
 
 }  // namespace
