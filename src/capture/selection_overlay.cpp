@@ -102,6 +102,7 @@ void SelectionOverlayController::begin(std::vector<DisplayShot> shots, Completio
         window->installEventFilter(this);
         view->installEventFilter(this);
         window->showOnDisplay();
+        window->windowHandle()->installEventFilter(this);
         // Showing queues a repaint of the whole window, which would come after the one the window's
         // exposure starts and paint the whole display a second time; one repaint is enough.
         QCoreApplication::removePostedEvents(window, QEvent::UpdateLater);
@@ -142,6 +143,7 @@ void SelectionOverlayController::putWindowsAway() {
     for (OverlayWindow* window : std::exchange(overlayWindows, {})) {
         window->removeEventFilter(this);
         window->view()->removeEventFilter(this);
+        window->windowHandle()->removeEventFilter(this);
         OverlayWindowPool::giveBack(window);
     }
     keyOverlay = pressedOverlay = nullptr;
@@ -161,18 +163,29 @@ bool SelectionOverlayController::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* receiver = qobject_cast<QWidget*>(watched);
+    auto* handle = qobject_cast<QWindow*>(watched);
     OverlayView* own = nullptr;
     for (OverlayWindow* window : overlayWindows) {
-        if (window == receiver || window->view() == receiver) {
+        if (window == receiver || window->view() == receiver || (handle != nullptr && window->windowHandle() == handle)) {
             own = window->view();
         }
     }
     if (own == nullptr) {
         return false;
     }
+    if (handle != nullptr) {
+        // The window hears of the pointer's arrival from the windowing system alone. Its widgets hear
+        // of it from Qt too, which on showing a window makes up an arrival where it last saw the pointer:
+        // on Wayland perhaps long ago, over another display.
+        if (takesDisplayUnderPointer && event->type() == QEvent::Enter) {
+            OverlayView* target = viewAt(static_cast<QEnterEvent*>(event)->globalPosition());
+            (target != nullptr ? target : own)->selectWholeDisplay();
+            return true;
+        }
+        return false;
+    }
     if (takesDisplayUnderPointer) {
         switch (event->type()) {
-        case QEvent::Enter:
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress: {
             OverlayView* target = viewAt(static_cast<QSinglePointEvent*>(event)->globalPosition());

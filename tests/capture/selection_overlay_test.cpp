@@ -238,8 +238,9 @@ TEST_F(SelectionOverlayControllerTest, KeysGoToTheOverlayLastPressedOn) {
 }
 
 // Where the pointer is known only over our own windows, its first event on any overlay picks the display:
-// the enter event on the overlay it shows up over, or, under X11's single grab, a move that reaches the
-// first overlay with its global position on the second.
+// the windowing system's enter event on the overlay it shows up over, or, under X11's single grab, a move
+// that reaches the first overlay with its global position on the second. The enter event Qt makes up for
+// a widget where it last saw the pointer picks nothing: the pointer may have gone since.
 TEST(SelectionOverlayDisplayPickTest, ThePointersFirstEventTakesTheWholeDisplayItIsOn) {
     for (const bool enter : {true, false}) {
         SelectionOverlayController controller;
@@ -254,9 +255,14 @@ TEST(SelectionOverlayDisplayPickTest, ThePointersFirstEventTakesTheWholeDisplayI
         ASSERT_EQ(controller.windows().size(), 2u);
         const QPointF global(600, 300);
         if (enter) {
-            OverlayView* second = controller.windows().back()->view();
+            OverlayView* first = controller.windows().front()->view();
+            const QPointF stale(100, 300);
+            QEnterEvent madeUp(first->mapFromGlobal(stale), first->mapFromGlobal(stale), stale);
+            QApplication::sendEvent(first, &madeUp);
+            ASSERT_EQ(completions, 0);
+            OverlayWindow* second = controller.windows().back();
             QEnterEvent event(second->mapFromGlobal(global), second->mapFromGlobal(global), global);
-            QApplication::sendEvent(second, &event);
+            QApplication::sendEvent(second->windowHandle(), &event);
         } else {
             OverlayView* first = controller.windows().front()->view();
             QMouseEvent event(QEvent::MouseMove, first->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
