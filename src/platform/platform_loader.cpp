@@ -5,6 +5,7 @@
 #include "platform/portal/global_shortcuts_portal.h"
 #include "platform/portal/portal_capture_backend.h"
 #include "platform/portal/portal_request_names.h"
+#include "platform/wayland/layer_shell_badge.h"
 #include "platform/wayland/wlr_capture_backend.h"
 #include "platform/x11/x11_capture_backend.h"
 
@@ -169,6 +170,14 @@ std::unique_ptr<CaptureBackend> loadCaptureBackend() {
         break;
     }
     return std::make_unique<NullCaptureBackend>();
+}
+
+std::unique_ptr<PointerBadge> loadPointerBadge() {
+    // Under X11 a window of ours goes where we put it and can be kept out of the focus.
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        return nullptr;
+    }
+    return LayerShellBadge::create();
 }
 
 std::vector<HotKeyRoute> hotKeyRoutes(const SessionFacts& session) {

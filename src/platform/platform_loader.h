@@ -2,6 +2,7 @@
 
 #include "platform/capture_backend.h"
 #include "platform/hot_key_grabber.h"
+#include "platform/pointer_badge.h"
 
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ void useNativeQtPlatform();
 PlatformKind platform();
 
 std::unique_ptr<CaptureBackend> loadCaptureBackend();
+// A badge beside the pointer of the desktop's own kind where a window of ours cannot be one; none
+// where it can, or where the compositor offers no such thing.
+std::unique_ptr<PointerBadge> loadPointerBadge();
 // The hot-key routes worth trying, best first; the last one is taken when none before it is offered.
 std::vector<HotKeyRoute> hotKeyRoutes(const SessionFacts& session);
 // The route of this process, chosen on the first call, then kept.

@@ -2,6 +2,7 @@
 
 #include "platform/wayland/wayland_logging.h"
 
+#include "platform/wayland/layer_shell_protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 #include <poll.h>
@@ -18,12 +19,15 @@ namespace {
 constexpr uint32_t screencopyVersion = 3;
 // Version 4 gives the output's name.
 constexpr uint32_t outputVersion = 4;
+// Version 4 of surfaces damages in buffer pixels. The first seat and layer shell versions have all a
+// badge needs, and a first-version seat hands out a pointer even where it has none yet.
+constexpr uint32_t compositorVersion = 4;
 
 void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                     int32_t) {}
 void outputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
 void outputDone(void*, wl_output*) {}
-void outputScale(void*, wl_output*, int32_t) {}
+void outputScale(void* data, wl_output*, int32_t scale) { static_cast<WaylandOutputs::Output*>(data)->scale = scale; }
 void outputName(void* data, wl_output*, const char* name) { static_cast<WaylandOutputs::Output*>(data)->name = name; }
 void outputDescription(void*, wl_output*, const char*) {}
 
@@ -61,6 +65,15 @@ WaylandOutputs::~WaylandOutputs() {
     if (screencopyManager != nullptr) {
         zwlr_screencopy_manager_v1_destroy(screencopyManager);
     }
+    if (layers != nullptr) {
+        zwlr_layer_shell_v1_destroy(layers);
+    }
+    if (surfaces != nullptr) {
+        wl_compositor_destroy(surfaces);
+    }
+    if (firstSeat != nullptr) {
+        wl_seat_destroy(firstSeat);
+    }
     if (shm != nullptr) {
         wl_shm_destroy(shm);
     }
@@ -79,6 +92,23 @@ void WaylandOutputs::global(void* data, wl_registry* registry, uint32_t name, co
                self->screencopyManager == nullptr) {
         self->screencopyManager = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
             registry, name, &zwlr_screencopy_manager_v1_interface, std::min(version, screencopyVersion)));
+    } else if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= compositorVersion &&
+               self->surfaces == nullptr) {
+        self->surfaces = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, compositorVersion));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && self->layers == nullptr) {
+        self->layers =
+            static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->firstSeat == nullptr) {
+        self->firstSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        static const wl_seat_listener seatListener = [] {
+            wl_seat_listener listener{};
+            listener.capabilities = [](void* data, wl_seat*, uint32_t capabilities) {
+                static_cast<WaylandOutputs*>(data)->seatCapabilities = capabilities;
+            };
+            return listener;
+        }();
+        wl_seat_add_listener(self->firstSeat, &seatListener, self);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= outputVersion) {
         auto output = std::make_unique<Output>();
         output->global = name;

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+struct zwlr_layer_shell_v1;
 struct zwlr_screencopy_manager_v1;
 
 namespace quorvel {
 
 // A connection of our own to the compositor, apart from Qt's, with the globals screen capture needs:
-// shared memory, the screencopy manager and the outputs with their names. Used on the main thread only.
+// shared memory, the screencopy manager and the outputs with their names and scales; and those of a
+// badge beside the pointer: surfaces, the layer shell and the seat. Used on the main thread only.
 class WaylandOutputs {
 public:
     struct Output {
@@ -22,6 +24,7 @@ public:
         wl_output* output = nullptr;
         // The compositor's name for it ("HEADLESS-1", "DP-2"), which Qt gives its screen too.
         std::string name;
+        int scale = 1;
     };
 
     // None when there is no compositor to reach.
@@ -40,6 +43,12 @@ public:
     wl_display* display() const { return connection; }
     wl_shm* sharedMemory() const { return shm; }
     zwlr_screencopy_manager_v1* screencopy() const { return screencopyManager; }
+    // Null where the compositor offers none.
+    wl_compositor* compositor() const { return surfaces; }
+    zwlr_layer_shell_v1* layerShell() const { return layers; }
+    wl_seat* seat() const { return firstSeat; }
+    // Whether the seat has a pointer now; a seat never had one hands out none.
+    bool seatHasPointer() const { return (seatCapabilities & WL_SEAT_CAPABILITY_POINTER) != 0; }
     const std::vector<std::unique_ptr<Output>>& outputs() const { return known; }
 
 private:
@@ -51,6 +60,10 @@ private:
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
     zwlr_screencopy_manager_v1* screencopyManager = nullptr;
+    wl_compositor* surfaces = nullptr;
+    zwlr_layer_shell_v1* layers = nullptr;
+    wl_seat* firstSeat = nullptr;
+    uint32_t seatCapabilities = 0;
     std::vector<std::unique_ptr<Output>> known;
 };
 
