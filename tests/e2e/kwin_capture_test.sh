@@ -3,8 +3,13 @@
 # scale 1, no portal) with the program, the e2e_screen helper and the e2e_kwin_input client as arguments.
 # A full-screen window shows a picture in which every pixel differs; Spectacle, KWin's own screenshot
 # tool, tells what the output shows; the pointer and keys come through KWin's fake input; the clipboard
-# is read with wl-paste. With no portal in the session every picture comes from KWin's screenshot
-# interface, which KWin grants through the program's launcher entry.
+# is read with wl-paste. Every picture comes from KWin's screenshot interface, which KWin grants through
+# the program's launcher entry, and which leaves the pointer out: it rests over the regions while they
+# are taken.
+#
+# With QUORVEL_KWIN_REFUSES=1 (and the session's Screenshot portal) the program has no launcher entry:
+# KWin refuses it, and the portal, which KWin's portal backend serves with the pointer in the picture,
+# takes the same regions, the pointer resting elsewhere.
 set -euo pipefail
 source "$(dirname "$0")/steps.sh"
 source "$(dirname "$0")/wayland_steps.sh"
@@ -32,7 +37,8 @@ command -v spectacle >/dev/null 2>&1 || skip "kwin capture: Spectacle is not ins
 
 # The launcher entry as installed, naming this build's program, and one of the tests' own for the input
 # client, are what KWin grants its screenshot interface and its fake input by.
-kwin_trust_quorvel "$quorvel"
+refused=${QUORVEL_KWIN_REFUSES:-0}
+[ "$refused" = 1 ] || kwin_trust_quorvel "$quorvel"
 kwin_trust "$input_tool" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 
 # What the output shows, by KWin's own screenshot tool, without the pointer.
@@ -73,9 +79,10 @@ copy_from_menu_to() {
 mkdir -p "$XDG_CONFIG_HOME/Quorvel"
 printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
 
-step "a region by the command, which starts Quorvel: exactly the dragged pixels, without the pointer over them"
-# The pointer rests inside the region to come while the screen is taken.
-point move 200 300
+step "a region by the command, which starts Quorvel: exactly the dragged pixels, and no pointer"
+# rest X Y: the pointer rests there while the screen is taken, or out of the way through the portal.
+rest() { if [ "$refused" = 1 ]; then point move 1900 1060; else point move "$@"; fi; }
+rest 200 300
 "$quorvel" --capture region >>"$work/quorvel.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
@@ -85,7 +92,7 @@ copy_from_menu_to "$work/region.png" 101 203
 expect_picture "$work/region.png" 101 203 336x186
 
 step "a region by the command handed to the running Quorvel"
-point move 900 700
+rest 900 700
 hand_over --capture region
 wait_for "the overlay" overlay_shown
 drag 800 600 1000 760
@@ -99,5 +106,6 @@ wait_for "the overlay" overlay_shown
 point keys 1
 wait_for "the overlay to go" screen_shows_picture
 kill -0 "$app_pid" || fail "Quorvel ended"
-grep -q "Screenshot portal takes them" "$work/quorvel.log" && fail "KWin refused the program its screenshot interface"
+if grep -q "Screenshot portal takes them" "$work/quorvel.log"; then through_portal=1; else through_portal=0; fi
+[ "$through_portal" = "$refused" ] || fail "KWin's refusal is $refused, but the portal took the pictures: $through_portal"
 echo "kwin capture: all scenarios passed"
