@@ -11,15 +11,13 @@
 //
 // The first output the compositor names is watched; it should show a light, flat picture
 // (swaybg -c '#ffffff') and nothing else.
-#include "latency_commands.h"
+#include "pixel_latency_runs.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,47 +25,14 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using quorvel::latency::Clock;
+using quorvel::latency::giveUpAfter;
+using quorvel::latency::Run;
 
-constexpr auto giveUpAfter = std::chrono::seconds(10);
-// A dimmed pixel is clearly darker than the light picture; a few levels of noise are not.
-constexpr int darkerBy = 40;
-// What counts as the light picture before the runs begin.
-constexpr int lightEnough = 600;
-
-// A started command, watched through a process descriptor so that its end is seen while waiting for
-// anything else.
-struct Run {
-    Clock::time_point started = Clock::now();
-    pid_t pid = -1;
-    int ended = -1;
-    std::optional<double> exitMs;
-    int status = -1;
-
-    explicit Run(const std::vector<std::string>& command) : pid(quorvel::latency::startCommand(command)) {
-        if (pid > 0) ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    }
-    ~Run() {
-        if (ended >= 0) {
-            ::close(ended);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    void noteEnd() {
-        exitMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        ::close(ended);
-        ended = -1;
-        ::waitpid(pid, &status, 0);
-    }
-};
-
-class Probe {
+class Probe : public quorvel::latency::PixelProbe {
 public:
     bool connect() {
         display = wl_display_connect(nullptr);
@@ -82,7 +47,7 @@ public:
 
     // The brightness of the middle pixel, 0 to 765; none when the compositor refused. `run`'s end is
     // noted meanwhile.
-    std::optional<int> brightness(Run* run) {
+    std::optional<int> brightness(Run* run) override {
         zwlr_screencopy_frame_v1* frame =
             zwlr_screencopy_manager_v1_capture_output_region(manager, 0, output, width / 2, height / 2, 1, 1);
         static const zwlr_screencopy_frame_v1_listener frameListener{
@@ -99,7 +64,7 @@ public:
         };
         copied = refused = false;
         zwlr_screencopy_frame_v1_add_listener(frame, &frameListener, this);
-        const bool answered = dispatchUntil([this] { return copied || refused; }, run);
+        const bool answered = waitUntil([this] { return copied || refused; }, run);
         zwlr_screencopy_frame_v1_destroy(frame);
         if (!answered || !copied) return std::nullopt;
         const auto* pixel = static_cast<const unsigned char*>(pixels);
@@ -107,7 +72,7 @@ public:
     }
 
     // Reads the compositor's events until `done` holds or the patience runs out, noting `run`'s end.
-    bool dispatchUntil(const std::function<bool()>& done, Run* run) {
+    bool waitUntil(const std::function<bool()>& done, Run* run) override {
         const Clock::time_point giveUpAt = Clock::now() + giveUpAfter;
         while (true) {
             wl_display_dispatch_pending(display);
@@ -187,17 +152,6 @@ private:
     bool refused = false;
 };
 
-// Waits until the middle pixel is `wanted`, noting `run`'s end meanwhile; the milliseconds it took from
-// `run`'s start.
-std::optional<double> waitForPixel(Probe& probe, Run* run, Clock::time_point since,
-                                   const std::function<bool(int)>& wanted) {
-    while (Clock::now() - since < giveUpAfter) {
-        const std::optional<int> value = probe.brightness(run);
-        if (value && wanted(*value)) return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,46 +166,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wayland_overlay_latency: no compositor with screencopy and an output\n");
         return 1;
     }
-    const auto isLight = [](int value) { return value >= lightEnough; };
-    const std::optional<int> light =
-        options->untilExit || !waitForPixel(probe, nullptr, Clock::now(), isLight) ? std::nullopt : probe.brightness(nullptr);
-    if (!options->untilExit && !light) {
-        std::fprintf(stderr, "wayland_overlay_latency: the output shows no light picture\n");
-        return 1;
-    }
-    std::vector<double> samples;
-    std::vector<double> exits;
-    for (int i = 0; i < options->runs; ++i) {
-        Run run(options->trigger);
-        if (run.ended < 0) {
-            std::fprintf(stderr, "wayland_overlay_latency: cannot start %s\n", options->trigger[0].c_str());
-            return 1;
-        }
-        if (!options->untilExit) {
-            const auto dimmed = waitForPixel(probe, &run, run.started, [&](int value) { return value < *light - darkerBy; });
-            if (!dimmed) {
-                std::fprintf(stderr, "wayland_overlay_latency: no overlay appeared within 10 s\n");
-                return 1;
-            }
-            samples.push_back(*dimmed);
-        }
-        if (!probe.dispatchUntil([&run] { return run.exitMs.has_value(); }, &run) || run.status != 0) {
-            std::fprintf(stderr, "wayland_overlay_latency: %s did not end well within 10 s\n", options->trigger[0].c_str());
-            return 1;
-        }
-        exits.push_back(*run.exitMs);
-        if (options->untilExit) continue;
-        Run cancel(options->cancel);
-        if (!waitForPixel(probe, &cancel, Clock::now(), [&](int value) { return value >= *light - darkerBy / 4; })) {
-            std::fprintf(stderr, "wayland_overlay_latency: the overlay did not go away after the cancel command\n");
-            return 1;
-        }
-        // The tool tidies up after a cancel before it takes the next request.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    std::printf("{\"runs\": %d, \"median_ms\": %.1f, \"exit_median_ms\": %.1f, %s, %s}\n", options->runs,
-                samples.empty() ? quorvel::latency::median(exits) : quorvel::latency::median(samples),
-                quorvel::latency::median(exits), quorvel::latency::jsonList("samples_ms", samples).c_str(),
-                quorvel::latency::jsonList("exit_samples_ms", exits).c_str());
-    return 0;
+    return quorvel::latency::measureRuns("wayland_overlay_latency", probe, *options);
 }

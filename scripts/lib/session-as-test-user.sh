@@ -39,6 +39,53 @@ session_await_bus_names() {
   done
 }
 
+# Processes a session script starts beside its desktop, stopped by session_stop_started in reverse order.
+session_pids=()
+
+# session_start LOG COMMAND…: runs COMMAND in the background, its output in LOG.log in the scratch folder.
+session_start() {
+  local log=$1
+  shift
+  "$@" >"$QUORVEL_SESSION_SCRATCH/$log.log" 2>&1 &
+  session_pids+=($!)
+}
+
+session_stop_started() {
+  local i
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do kill "${session_pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do wait "${session_pids[i]}" 2>/dev/null || true; done
+}
+
+# The Screenshot portal comes in two calls around the desktop's own backends, which the caller starts
+# with session_start. session_start_portal_services: PipeWire, the permission store and the document
+# portal, which the backends need.
+session_start_portal_services() {
+  local program
+  for program in pipewire /usr/libexec/xdg-permission-store /usr/libexec/xdg-document-portal \
+    /usr/libexec/xdg-desktop-portal; do
+    [ -x "$program" ] || command -v "$program" >/dev/null 2>&1 || session_skip "$program is not installed"
+  done
+  session_start pipewire pipewire
+  for _ in $(seq 1 1200); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
+  [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || session_skip "PipeWire did not start here"
+  session_start permission-store /usr/libexec/xdg-permission-store --replace
+  # Started here rather than by the bus, so that its file system under XDG_RUNTIME_DIR goes when it is stopped.
+  session_start portal-documents /usr/libexec/xdg-document-portal --replace
+}
+
+# session_start_portal BACKEND_BUS_NAME…: the portal itself, once the services and the backends, which
+# it asks at its start, are on the bus. It knows of these backends only (org.freedesktop.impl.portal.
+# desktop.wlr is described by wlr.portal): other desktops' installed beside them would be started by the
+# bus on its behalf, fail here, and never be stopped.
+session_start_portal() {
+  session_await_bus_names org.freedesktop.impl.portal.PermissionStore org.freedesktop.portal.Documents "$@"
+  local backends="$QUORVEL_SESSION_SCRATCH/portals" name
+  mkdir -p "$backends"
+  for name in "$@"; do ln -sf "/usr/share/xdg-desktop-portal/portals/${name##*.}.portal" "$backends/"; done
+  XDG_DESKTOP_PORTAL_DIR=$backends session_start portal /usr/libexec/xdg-desktop-portal --replace
+  session_await_bus_names org.freedesktop.portal.Desktop
+}
+
 session_run() {
   if [ "${1:-}" = "--bound" ]; then
     # Inside the session's own mount namespace: bind each folder read-only, then run the rest.

@@ -1,5 +1,6 @@
 #include "platform/platform_loader.h"
 
+#include "platform/kwin/kwin_capture_backend.h"
 #include "platform/null_backends.h"
 #include "platform/platform_logging.h"
 #include "platform/portal/global_shortcuts_portal.h"
@@ -43,6 +44,8 @@ const char* nameOf(PlatformKind kind) {
         return "x11";
     case PlatformKind::wlr:
         return "wlr";
+    case PlatformKind::kwin:
+        return "kwin";
     case PlatformKind::portal:
         return "portal";
     case PlatformKind::none:
@@ -56,6 +59,12 @@ bool offered(PlatformKind kind) {
     case PlatformKind::wlr:
         if (!WlrCaptureBackend::compositorOffersScreencopy()) {
             qCDebug(lcPlatform, "no wlr-screencopy here; the next candidate is tried");
+            return false;
+        }
+        return true;
+    case PlatformKind::kwin:
+        if (!KwinCaptureBackend::offered(QDBusConnection::sessionBus())) {
+            qCDebug(lcPlatform, "no KWin screenshot interface here; the next candidate is tried");
             return false;
         }
         return true;
@@ -93,6 +102,9 @@ std::optional<PlatformKind> parseForced(std::string_view name) {
     if (name == "wlr") {
         return PlatformKind::wlr;
     }
+    if (name == "kwin") {
+        return PlatformKind::kwin;
+    }
     if (name == "portal") {
         return PlatformKind::portal;
     }
@@ -112,8 +124,12 @@ std::vector<PlatformKind> candidates(const SessionFacts& session) {
     }
     if (isWaylandSession(session)) {
         // GNOME and KDE keep screen copies to themselves and hand out screenshots through the portal;
-        // when no portal answers either, its refusal tells the user what to install.
-        if (mentions(session.currentDesktop, "GNOME") || mentions(session.currentDesktop, "KDE")) {
+        // when no portal answers either, its refusal tells the user what to install. KWin also has an
+        // interface of its own for the programs it trusts, much faster and without the pointer.
+        if (mentions(session.currentDesktop, "KDE")) {
+            return {PlatformKind::kwin, PlatformKind::portal};
+        }
+        if (mentions(session.currentDesktop, "GNOME")) {
             return {PlatformKind::portal};
         }
         return {PlatformKind::wlr, PlatformKind::portal};
@@ -137,7 +153,7 @@ PlatformKind platform() {
     static const PlatformKind chosen = [] {
         const SessionFacts session = sessionFromEnvironment();
         if (!session.forced.empty() && !parseForced(session.forced)) {
-            qCWarning(lcPlatform, "QUORVEL_PLATFORM=%s is none of x11, wlr, portal, null; ignored",
+            qCWarning(lcPlatform, "QUORVEL_PLATFORM=%s is none of x11, wlr, kwin, portal, null; ignored",
                       session.forced.c_str());
         }
         const std::vector<PlatformKind> tried = candidates(session);
@@ -149,6 +165,17 @@ PlatformKind platform() {
     return chosen;
 }
 
+namespace {
+
+std::unique_ptr<CaptureBackend> portalBackend() {
+    // Their portals' dialogs offer a window among the things to take; wlroots' portal does not.
+    const std::string desktops = sessionFromEnvironment().currentDesktop;
+    return std::make_unique<PortalCaptureBackend>(QDBusConnection::sessionBus(), PortalCaptureBackend::answerPatience,
+                                                  mentionsDesktop(desktops, "GNOME") || mentionsDesktop(desktops, "KDE"));
+}
+
+}  // namespace
+
 std::unique_ptr<CaptureBackend> loadCaptureBackend() {
     switch (platform()) {
     case PlatformKind::x11:
@@ -159,13 +186,10 @@ std::unique_ptr<CaptureBackend> loadCaptureBackend() {
         }
         qCWarning(lcPlatform, "wlr-screencopy, offered at start, cannot be reached now; capture is off");
         break;
-    case PlatformKind::portal: {
-        // Their portals' dialogs offer a window among the things to take; wlroots' portal does not.
-        const std::string desktops = sessionFromEnvironment().currentDesktop;
-        return std::make_unique<PortalCaptureBackend>(QDBusConnection::sessionBus(), PortalCaptureBackend::answerPatience,
-                                                      mentionsDesktop(desktops, "GNOME") ||
-                                                          mentionsDesktop(desktops, "KDE"));
-    }
+    case PlatformKind::kwin:
+        return std::make_unique<KwinCaptureBackend>(QDBusConnection::sessionBus(), portalBackend());
+    case PlatformKind::portal:
+        return portalBackend();
     case PlatformKind::none:
         break;
     }

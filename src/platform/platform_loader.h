@@ -13,7 +13,7 @@
 namespace quorvel {
 
 // The desktop backends the program can run on; `none` captures nothing and grabs no key.
-enum class PlatformKind { x11, wlr, portal, none };
+enum class PlatformKind { x11, wlr, kwin, portal, none };
 
 // How global hot keys reach the program: keys it grabs itself, shortcuts the desktop binds through its
 // portal, GNOME's custom keyboard shortcuts running its capture command, lines the user adds to the
@@ -22,7 +22,7 @@ enum class HotKeyRoute { x11Grabs, globalShortcutsPortal, gnomeCustomShortcuts, 
 
 // What the environment tells about the session the program was started in.
 struct SessionFacts {
-    // QUORVEL_PLATFORM: "x11", "wlr", "portal" or "null" forces that backend (tests do this).
+    // QUORVEL_PLATFORM: "x11", "wlr", "kwin", "portal" or "null" forces that backend (tests do this).
     std::string forced;
     std::string waylandDisplay;
     std::string display;

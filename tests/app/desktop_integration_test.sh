@@ -13,7 +13,12 @@ applications=$prefix/share/applications
 launcher=$applications/quorvel.desktop
 editor=$applications/quorvel-editor.desktop
 desktop-file-validate "$launcher" "$editor"
-grep -qx 'Exec=quorvel %U' "$launcher"
+# The launcher names the program by the full path it is configured to be installed at, which KWin
+# matches against the running executable before it lets it take screenshots.
+cached() { sed -n "s/^$1:PATH=//p" "$build_dir/CMakeCache.txt"; }
+configured_bindir=$(cached CMAKE_INSTALL_PREFIX)/$(cached CMAKE_INSTALL_BINDIR)
+grep -qx "Exec=$configured_bindir/quorvel %U" "$launcher"
+grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$launcher"
 grep -qx 'MimeType=x-scheme-handler/quorvel;' "$launcher"
 grep -qx 'Exec=quorvel --open %f' "$editor"
 grep -qx 'NoDisplay=true' "$editor"

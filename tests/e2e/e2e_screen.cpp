@@ -1,14 +1,23 @@
 // What the end-to-end scripts cannot do with the X tools alone:
 //
 //   e2e_screen paint-root            fill the root window with a picture in which every pixel differs
-//   e2e_screen compare FILE|- X Y    compare an image with the picture from (X, Y) on; prints
+//   e2e_screen compare FILE|- X Y [LEFT TOP WIDTH HEIGHT]
+//                                    compare an image with the picture from (X, Y) on; prints
 //                                    "WIDTHxHEIGHT MISMATCHES [LEFT TOP RIGHT BOTTOM]", the box of the
-//                                    differing pixels in image coordinates, right and bottom inclusive
+//                                    differing pixels in image coordinates, right and bottom inclusive.
+//                                    With a part, only that part of the image, compared with the picture
+//                                    from (X + LEFT, Y + TOP) on
 //   e2e_screen picture FILE X Y W H  write the W × H part of the picture from (X, Y) on as a PNG file
 //   e2e_screen wait-grab [SECONDS]   wait until another client holds both pointer and keyboard
+//   e2e_screen show                  show the picture from (0, 0) on in a full-screen window until ended,
+//                                    where the desktop shows no background of ours (KWin without Plasma)
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QRect>
+#include <QRasterWindow>
 
 #include <xcb/xcb.h>
 
@@ -69,7 +78,7 @@ int paintRoot() {
     return 0;
 }
 
-int compare(const char* file, int originX, int originY) {
+int compare(const char* file, int originX, int originY, const QRect& part) {
     QFile input;
     const bool opened = std::strcmp(file, "-") == 0 ? input.open(stdin, QIODevice::ReadOnly)
                                                     : (input.setFileName(QString::fromLocal8Bit(file)),
@@ -82,6 +91,11 @@ int compare(const char* file, int originX, int originY) {
     if (image.isNull()) {
         std::fprintf(stderr, "e2e_screen: %s holds no image\n", file);
         return 1;
+    }
+    if (part.isValid()) {
+        image = image.copy(part);
+        originX += part.left();
+        originY += part.top();
     }
     long mismatches = 0;
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
@@ -165,6 +179,35 @@ int waitGrab(double seconds) {
     return 0;
 }
 
+// The picture at the window's device pixels, its top-left corner at the picture's (0, 0).
+class PictureWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QSize pixels = size() * devicePixelRatio();
+        if (shown.size() != pixels) {
+            shown = QImage(pixels, QImage::Format_RGB32);
+            for (int y = 0; y < pixels.height(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(shown.scanLine(y));
+                for (int x = 0; x < pixels.width(); ++x) {
+                    row[x] = 0xff000000u | pictureAt(x, y);
+                }
+            }
+            shown.setDevicePixelRatio(devicePixelRatio());
+        }
+        QPainter(this).drawImage(0, 0, shown);
+    }
+
+private:
+    QImage shown;
+};
+
+int showPicture(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    PictureWindow window;
+    window.showFullScreen();
+    return application.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,8 +215,10 @@ int main(int argc, char** argv) {
     if (command == "paint-root" && argc == 2) {
         return paintRoot();
     }
-    if (command == "compare" && argc == 5) {
-        return compare(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "compare" && (argc == 5 || argc == 9)) {
+        const QRect part = argc == 9 ? QRect(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]))
+                                     : QRect();
+        return compare(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), part);
     }
     if (command == "picture" && argc == 7) {
         return writePicture(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
@@ -181,6 +226,9 @@ int main(int argc, char** argv) {
     if (command == "wait-grab" && argc <= 3) {
         return waitGrab(argc == 3 ? std::atof(argv[2]) : 60);
     }
-    std::fprintf(stderr, "usage: e2e_screen paint-root | compare FILE|- X Y | picture FILE X Y W H | wait-grab [SECONDS]\n");
+    if (command == "show" && argc == 2) {
+        return showPicture(argc, argv);
+    }
+    std::fprintf(stderr, "usage: e2e_screen paint-root | compare FILE|- X Y [LEFT TOP WIDTH HEIGHT] | picture FILE X Y W H | wait-grab [SECONDS] | show\n");
     return 2;
 }

@@ -152,13 +152,6 @@ clipboard_png_to() {
   wait_for "a PNG on the clipboard" sh -c 'xclip -selection clipboard -t image/png -o >"$1" && [ -s "$1" ]' _ "$1"
 }
 
-# Fails unless IMAGE equals the root window's picture from (X, Y) on and measures WIDTHxHEIGHT.
-expect_picture() {
-  local image=$1 x=$2 y=$3 size=$4 result
-  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
-  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
-}
-
 # Like expect_picture for a whole display, whose picture also shows the tray host's panel.
 expect_display_picture() {
   local image=$1 x=$2 y=$3 size=$4 got mismatches left top right bottom px py pw ph

@@ -31,3 +31,10 @@ wait_for() {
   fail "waited in vain for $description"
 }
 
+
+# Fails unless IMAGE equals the test picture from (X, Y) on and measures WIDTHxHEIGHT.
+expect_picture() {
+  local image=$1 x=$2 y=$3 size=$4 result
+  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
+  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
+}

@@ -5,6 +5,7 @@
 # pointer drags through a virtual pointer, keys come from wtype, the clipboard is read with wl-paste.
 set -euo pipefail
 source "$(dirname "$0")/steps.sh"
+source "$(dirname "$0")/wayland_steps.sh"
 
 quorvel=$1
 screen_tool=$2
@@ -50,18 +51,6 @@ wait_for "the background on HEADLESS-2" output_shows_picture HEADLESS-2 1920
 
 coproc pointer { "$pointer_tool" 2880 1080; }
 pids+=($pointer_PID)
-point() {
-  local answer
-  echo "$*" >&"${pointer[1]}"
-  read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the virtual pointer did not take \"$*\""
-}
-drag() {
-  point move "$1" "$2"
-  point press
-  point move "$(( ($1 + $3) / 2 ))" "$(( ($2 + $4) / 2 ))"
-  point move "$3" "$4"
-  point release
-}
 
 # The program's windows that sway shows now: full-screen ones only, or all (pop-ups are none of them).
 window_count() {
@@ -95,9 +84,6 @@ overlays_shown() {
 }
 overlays_gone() { [ "$(overlay_count)" = 0 ]; }
 
-clipboard_holds_new_png() {
-  wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ] && ! cmp -s "$1" "$work/before.png"
-}
 # The destination menu is up once the selection, which the overlay shows as the picture itself, no
 # longer does so where the menu opens: a click that came before it would land on the overlay, and Qt
 # closes an open menu on a press outside it. (X, Y) is a point inside both the selection and the menu,
@@ -117,7 +103,7 @@ menu_shown() {
 # corner at (X, Y).
 copy_from_menu_to() {
   local file=$1 x=$(( $2 + 6 + 40 )) y=$(( $3 + 6 + 12 ))
-  wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
+  read_clipboard_png "$work/before.png" || true
   wait_for "the destination menu" menu_shown $(( $2 + 100 )) $(( $3 + 60 )) "$x" "$y"
   point move "$x" "$y"
   point press
@@ -134,18 +120,6 @@ expect_output_picture() {
   [ "$mismatches" -eq 0 ] && return
   (( x + left >= px - 8 && y + top >= py - 8 && x + right < px + 64 && y + bottom < py + 64 )) ||
     fail "$image differs from the picture at $left,$top-$right,$bottom, not only under the pointer"
-}
-
-expect_picture() {
-  local image=$1 x=$2 y=$3 size=$4 result
-  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
-  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
-}
-
-# A later start hands its arguments to the running Quorvel and ends; one that became a second tray
-# application instead would never end.
-hand_over() {
-  timeout 60 "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 || fail "quorvel $* was not handed over"
 }
 
 mkdir -p "$XDG_CONFIG_HOME/Quorvel"
@@ -181,7 +155,7 @@ step "the display under the pointer: found by the overlays, with the menu at the
 # A Wayland client learns where the pointer is only over its own windows: the overlays on both outputs
 # find it where the last click, on the menu, left it (2066,68: 146,68 of the right output's 960x540
 # points). The menu's first item opens at the pointer; the nudges that show its first frame stay there.
-wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
+read_clipboard_png "$work/before.png" || true
 hand_over --capture screen
 wait_for "the destination menu" menu_shown 2166 128 2066 68
 [ "$(window_count all)" = 2 ] || fail "the destination menu is a window of its own, not a pop-up"
