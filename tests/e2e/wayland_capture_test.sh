@@ -4,12 +4,12 @@
 # shows its own part of a picture in which every pixel differs; captures start by the command, the
 # pointer drags through a virtual pointer, keys come from wtype, the clipboard is read with wl-paste.
 set -euo pipefail
-source "$(dirname "$0")/steps.sh"
 
 quorvel=$1
 screen_tool=$2
 pointer_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wayland-e2e.XXXXXX")
+source "$(dirname "$0")/wayland_steps.sh"
 # QUORVEL_PLATFORM=portal: the same scenarios through the Screenshot portal, whose wlroots backend writes
 # every picture to this one file.
 through_portal=0
@@ -21,20 +21,6 @@ if [ "${QUORVEL_PLATFORM:-}" = portal ]; then
     exit 77
   fi
 fi
-pids=()
-
-finish() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
-    echo "--- quorvel's output:" >&2
-    cat "$work/quorvel.log" >&2
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-
 # The picture's part that an output shows: the left output from x 0, the right one from x 1920, both at
 # their device pixels.
 "$screen_tool" picture "$work/HEADLESS-1.png" 0 0 1920 1080
@@ -50,18 +36,6 @@ wait_for "the background on HEADLESS-2" output_shows_picture HEADLESS-2 1920
 
 coproc pointer { "$pointer_tool" 2880 1080; }
 pids+=($pointer_PID)
-point() {
-  local answer
-  echo "$*" >&"${pointer[1]}"
-  read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the virtual pointer did not take \"$*\""
-}
-drag() {
-  point move "$1" "$2"
-  point press
-  point move "$(( ($1 + $3) / 2 ))" "$(( ($2 + $4) / 2 ))"
-  point move "$3" "$4"
-  point release
-}
 
 # The program's windows that sway shows now: full-screen ones only, or all (pop-ups are none of them).
 window_count() {
@@ -95,9 +69,6 @@ overlays_shown() {
 }
 overlays_gone() { [ "$(overlay_count)" = 0 ]; }
 
-clipboard_holds_new_png() {
-  wl-paste --no-newline --type image/png >"$1" 2>/dev/null && [ -s "$1" ] && ! cmp -s "$1" "$work/before.png"
-}
 # The destination menu is up once the selection, which the overlay shows as the picture itself, no
 # longer does so where the menu opens: a click that came before it would land on the overlay, and Qt
 # closes an open menu on a press outside it. (X, Y) is a point inside both the selection and the menu,
@@ -136,20 +107,7 @@ expect_output_picture() {
     fail "$image differs from the picture at $left,$top-$right,$bottom, not only under the pointer"
 }
 
-expect_picture() {
-  local image=$1 x=$2 y=$3 size=$4 result
-  result=$("$screen_tool" compare "$image" "$x" "$y") || fail "$image is no image"
-  [ "$result" = "$size 0" ] || fail "$image: expected $size matching the picture at $x,$y; got $result"
-}
-
-# A later start hands its arguments to the running Quorvel and ends; one that became a second tray
-# application instead would never end.
-hand_over() {
-  timeout 60 "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 || fail "quorvel $* was not handed over"
-}
-
-mkdir -p "$XDG_CONFIG_HOME/Quorvel"
-printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+settle_finder_offer
 # The pointer stays out of the regions while they are captured, for the frames hold it.
 point move 1900 1060
 
