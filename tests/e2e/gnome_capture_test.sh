@@ -48,9 +48,12 @@ start_quorvel() {
   pids+=($app_pid)
 }
 
-# After the destination menu was chosen from: menu and overlay go, and the PNG is on the clipboard then.
+# After Copy to Clipboard: menu and overlay go, the toast that says so comes and goes, and the PNG is on
+# the clipboard then. (The toast is waited out, for GNOME Shell may still show it in the picture of a
+# capture that starts while it is up, though Quorvel takes it off the screen first.)
 expect_png_on_clipboard() {
-  wait_for "the menu and the overlay to go" nothing_shown
+  wait_for "the toast instead of the menu and the overlay" window_shown
+  wait_for "the toast to go" nothing_shown
   wait_for "a new PNG on the clipboard" clipboard_holds_new_png "$1"
 }
 
@@ -72,8 +75,8 @@ cp "$work/region.png" "$work/before.png"
 # Away from where the last drag left the pointer over Quorvel's overlay, the last place it knows of.
 point move 480 400
 hand_over --capture screen
-wait_for "the overlay" overlay_shown
-# The overlay learns where the pointer is when it shows up under it or when it moves over it.
+# The overlay learns where the pointer is when it shows up under it or when it moves over it; the menu
+# may follow at once.
 menu_at_pointer() {
   menu_shown && return
   point move 480 "$(( 400 + RANDOM % 2 ))"

@@ -17,13 +17,17 @@ REQUEST = re.compile(r"^\[[ 0-9.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)$")
 EVENT = re.compile(r"^\[[ 0-9.]+\]\s+(\w+)@(\d+)\.(\w+)\((.*)\)$")
 NEW_ID = re.compile(r"new id (\w+)@(\d+)")
 SURFACE = re.compile(r"wl_surface@(\d+)")
+# libwayland's time stamp: the wall clock's microseconds modulo 2^32, shown as milliseconds.
+TIME = re.compile(r"^\[ *([0-9.]+)\]")
 
 
-def main():
+def read(path):
+    """The roles of the surfaces the log's client shows now: {"kind": "toplevel"|"popup", "fullscreen",
+    "shown_at": the log's time (ms) of the first wl_surface.enter, "place": a popup's "X Y"}."""
     surface_of_xdg = {}  # xdg_surface id → wl_surface id
-    roles = {}  # wl_surface id → {"kind": "toplevel"|"popup", "id": role id, "fullscreen": bool, "shown": bool}
+    roles = {}  # wl_surface id → its role, as above
     role_surface = {}  # ("xdg_toplevel"|"xdg_popup", id) → wl_surface id
-    with open(sys.argv[1], errors="replace") as log:
+    with open(path, errors="replace") as log:
         for line in log:
             request = REQUEST.match(line)
             if request:
@@ -34,7 +38,7 @@ def main():
                 elif interface == "xdg_surface" and name in ("get_toplevel", "get_popup"):
                     surface = surface_of_xdg.get(object_id)
                     kind = "toplevel" if name == "get_toplevel" else "popup"
-                    roles[surface] = {"kind": kind, "fullscreen": False, "shown": False, "place": None}
+                    roles[surface] = {"kind": kind, "fullscreen": False, "shown_at": None, "place": None}
                     role_surface[("xdg_" + kind, created.group(2))] = surface
                 elif interface == "xdg_toplevel" and name in ("set_fullscreen", "unset_fullscreen"):
                     surface = role_surface.get((interface, object_id))
@@ -45,13 +49,18 @@ def main():
                 continue
             event = EVENT.match(line)
             if event and event.group(1) == "wl_surface" and event.group(3) == "enter":
-                if event.group(2) in roles:
-                    roles[event.group(2)]["shown"] = True
+                role = roles.get(event.group(2))
+                if role is not None and role["shown_at"] is None:
+                    role["shown_at"] = float(TIME.match(line).group(1))
             elif event and event.group(1) == "xdg_popup" and event.group(3) == "configure":
                 surface = role_surface.get(("xdg_popup", event.group(2)))
                 if surface in roles:
                     roles[surface]["place"] = " ".join(event.group(4).split(", ")[:2])
-    shown = [role for role in roles.values() if role["shown"]]
+    return [role for role in roles.values() if role["shown_at"] is not None]
+
+
+def main():
+    shown = read(sys.argv[1])
     if sys.argv[2:] == ["menu-place"]:
         places = [role["place"] for role in shown if role["kind"] == "popup"]
         print(places[-1] if places else "none")
