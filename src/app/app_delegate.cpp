@@ -33,11 +33,16 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     keys.onDesktopAnswer = [this](const DesktopShortcutAnswer& answer) { showDesktopAnswer(answer); };
     keys.registerAll(environment.seesWindows());
     setupStatusItem();
-    offerFinderMenuSetupIfNeeded();
-    offerGnomeShortcutsIfNeeded();
+    LaunchArguments read = handleArguments(arguments, workingDirectory);
+    // An offer's alert is modal: beside a capture's overlay it would take the overlay's pointer and keys.
+    // A launch that asks for a capture, or brings URLs (which may ask for one), leaves the offers to a
+    // later launch.
+    if (!read.capture && read.urls.empty()) {
+        offerFinderMenuSetupIfNeeded();
+        offerGnomeShortcutsIfNeeded();
+    }
     QTimer::singleShot(0, this, [this] { environment.warmUpCapture(); });
     // URLs and a capture on the command line are handled as if asked for once launch is over.
-    LaunchArguments read = handleArguments(arguments, workingDirectory);
     if (!read.urls.empty()) {
         QTimer::singleShot(0, this, [this, urls = std::move(read.urls)] { handleIncomingURLs(urls); });
     }

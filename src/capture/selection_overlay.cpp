@@ -188,7 +188,9 @@ bool SelectionOverlayController::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress: {
-            OverlayView* target = viewAt(static_cast<QSinglePointEvent*>(event)->globalPosition());
+            const QPointF global = static_cast<QSinglePointEvent*>(event)->globalPosition();
+            pointerFoundAt = GlobalCoordinates::fromQt(global);
+            OverlayView* target = viewAt(global);
             (target != nullptr ? target : own)->selectWholeDisplay();
             return true;
         }

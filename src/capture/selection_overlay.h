@@ -51,6 +51,9 @@ public:
     // Called before begin: the first pointer event on any overlay takes that whole display. For systems
     // that tell a program where the pointer is only once it is over a window of its own.
     void takeDisplayUnderPointer() { takesDisplayUnderPointer = true; }
+    // Where that event found the pointer (global coordinates). The toolkit's own idea of the pointer's
+    // place is older there: it learns of it from moves, not from the pointer entering a window.
+    std::optional<Point> foundPointer() const { return pointerFoundAt; }
 
     const std::vector<OverlayWindow*>& windows() const { return overlayWindows; }
     bool isFinished() const { return finished; }
@@ -73,6 +76,7 @@ private:
     Completion completion;
     bool finished = false;
     bool takesDisplayUnderPointer = false;
+    std::optional<Point> pointerFoundAt;
     OverlayView* keyOverlay = nullptr;
     // The overlay the left button went down on; the drag and the release stay with it.
     OverlayView* pressedOverlay = nullptr;

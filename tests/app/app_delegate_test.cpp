@@ -126,18 +126,27 @@ TEST_F(AppDelegateTest, HandoverFollowsTheLaunchRulesTheUrlsAndReopen) {
                             "capture fullScreen", "capture region", "capture window"}));
 }
 
-TEST_F(AppDelegateTest, UrlsOnTheFirstCommandLineAreHandledAfterLaunch) {
-    env.settingsFile.setValue(didOfferFinderMenuKey, true);
-    const auto [during, queued] = launchAndSettle({"quorvel://change-date?path=%2Fa"});
-    EXPECT_EQ(during.back(), "statusItem");
-    EXPECT_EQ(queued, (Log{"warmUp", "importPaths /a", "showWindow"}));
-}
-
-TEST_F(AppDelegateTest, ACaptureOnTheFirstCommandLineStartsAfterLaunch) {
-    env.settingsFile.setValue(didOfferFinderMenuKey, true);
-    const auto [during, queued] = launchAndSettle({"--capture", "screen"});
-    EXPECT_EQ(during.back(), "statusItem");
-    EXPECT_EQ(queued, (Log{"warmUp", "capture fullScreen"}));
+// The offers' modal alerts would take the input of a capture's overlay: such a launch leaves them to a
+// later one, and records none as made.
+TEST_F(AppDelegateTest, UrlsOrACaptureOnTheFirstCommandLineAreHandledAfterLaunchWithoutOffers) {
+    env.route = HotKeyRoute::gnomeCustomShortcuts;
+    const struct {
+        std::vector<std::string> arguments;
+        Log queued;
+    } cases[] = {
+        {{"quorvel://change-date?path=%2Fa"}, {"warmUp", "importPaths /a", "showWindow"}},
+        {{"quorvel://take-screenshot"}, {"warmUp", "capture region"}},
+        {{"--capture", "screen"}, {"warmUp", "capture fullScreen"}},
+    };
+    for (const auto& [arguments, queued] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const auto [during, settled] = launchAndSettle(arguments);
+        EXPECT_EQ(during.back(), "statusItem");
+        EXPECT_EQ(settled, queued);
+        EXPECT_FALSE(env.settingsFile.contains(didOfferFinderMenuKey));
+        EXPECT_FALSE(env.settingsFile.contains(didOfferGnomeShortcutsKey));
+    }
+    EXPECT_EQ(launchAndSettle().second, (Log{"finderOffer", "gnomeOffer", "warmUp"}));
 }
 
 TEST_F(AppDelegateTest, HotKeysAndMenuCommandsStartTheirCaptures) {

@@ -1,6 +1,7 @@
 #include "capture/overlay_view.h"
 #include "capture/overlay_window_pool.h"
 #include "capture/selection_overlay.h"
+#include "platform/global_coordinates.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -274,6 +275,8 @@ TEST(SelectionOverlayDisplayPickTest, ThePointersFirstEventTakesTheWholeDisplayI
         EXPECT_EQ(outcome->image.size(), QSize(800, 1600));
         EXPECT_EQ(outcome->scale, 2);
         EXPECT_EQ(outcome->globalRect, (Rect{400, 0, 400, 800}));
+        // Where the destination menu opens: the event's place, whatever the toolkit last saw.
+        EXPECT_EQ(controller.foundPointer(), GlobalCoordinates::fromQt(global));
     }
 }
 

@@ -11,7 +11,6 @@
 # KWin refuses it, and the portal, which KWin's portal backend serves with the pointer in the picture,
 # takes the same regions, the pointer resting elsewhere.
 set -euo pipefail
-source "$(dirname "$0")/steps.sh"
 source "$(dirname "$0")/wayland_steps.sh"
 source "$(dirname "$0")/../../scripts/lib/kwin-trust.sh"
 
@@ -19,19 +18,6 @@ quorvel=$1
 screen_tool=$2
 input_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-kwin-e2e.XXXXXX")
-pids=()
-
-finish() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
-    echo "--- quorvel's output:" >&2
-    cat "$work/quorvel.log" >&2
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
 
 command -v spectacle >/dev/null 2>&1 || skip "kwin capture: Spectacle is not installed"
 

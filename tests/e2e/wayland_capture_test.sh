@@ -4,13 +4,12 @@
 # shows its own part of a picture in which every pixel differs; captures start by the command, the
 # pointer drags through a virtual pointer, keys come from wtype, the clipboard is read with wl-paste.
 set -euo pipefail
-source "$(dirname "$0")/steps.sh"
-source "$(dirname "$0")/wayland_steps.sh"
 
 quorvel=$1
 screen_tool=$2
 pointer_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wayland-e2e.XXXXXX")
+source "$(dirname "$0")/wayland_steps.sh"
 # QUORVEL_PLATFORM=portal: the same scenarios through the Screenshot portal, whose wlroots backend writes
 # every picture to this one file.
 through_portal=0
@@ -22,20 +21,6 @@ if [ "${QUORVEL_PLATFORM:-}" = portal ]; then
     exit 77
   fi
 fi
-pids=()
-
-finish() {
-  local status=$? pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
-    echo "--- quorvel's output:" >&2
-    cat "$work/quorvel.log" >&2
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
-
 # The picture's part that an output shows: the left output from x 0, the right one from x 1920, both at
 # their device pixels.
 "$screen_tool" picture "$work/HEADLESS-1.png" 0 0 1920 1080
@@ -122,8 +107,7 @@ expect_output_picture() {
     fail "$image differs from the picture at $left,$top-$right,$bottom, not only under the pointer"
 }
 
-mkdir -p "$XDG_CONFIG_HOME/Quorvel"
-printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+settle_finder_offer
 # The pointer stays out of the regions while they are captured, for the frames hold it.
 point move 1900 1060
 
@@ -175,7 +159,7 @@ countdown_shown_as_no_window() {
     [ "$size $mismatches" = "8x8 64" ]
 }
 point move 400 300
-wl-paste --no-newline --type image/png >"$work/before.png" 2>/dev/null || true
+read_clipboard_png "$work/before.png" || true
 # Once the overlays are up, the display under the pointer shows the picture itself away from the menu,
 # and the menu opens below and right of the pointer. The overlays hear of the pointer only when it moves
 # (nothing of ours was under it when they appeared), so it moves a pixel each time, as a hand would.

@@ -1,13 +1,28 @@
-# Sourced by the end-to-end scripts on Wayland compositors, which have no input devices of their own: the
-# pointer is a helper that reads commands on its standard input and answers "ok" once the compositor has
-# taken each, run as the coprocess `pointer`. The scripts name the program `quorvel` and their scratch
-# folder `work`.
+# Sourced by the end-to-end scripts for Wayland desktops, with `quorvel`, `screen_tool` and `work` set:
+# what they start is stopped at the end (the process ids in `pids`), the program's output is shown on a
+# failure, and the steps every desktop shares. The script starts its pointer as the coprocess `pointer`,
+# a client that takes one command a line (move X Y | press | release) and answers "ok" once the
+# compositor has taken it.
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
-# point COMMAND…: one command to the pointer ("move X Y", "press", "release").
+pids=()
+finish() {
+  local status=$? pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
+    echo "--- quorvel's output:" >&2
+    # Without the Wayland protocol lines that a script may have asked for.
+    grep -v '^\[ *[0-9.]*\] ' "$work/quorvel.log" >&2 || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
 point() {
   local answer
   echo "$*" >&"${pointer[1]}"
-  read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the virtual pointer did not take \"$*\""
+  read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the pointer did not take \"$*\""
 }
 
 # A drag with the left button from (X1, Y1) to (X2, Y2).
@@ -32,4 +47,10 @@ clipboard_holds_new_png() {
 # application instead would never end.
 hand_over() {
   timeout 60 "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 || fail "quorvel $* was not handed over"
+}
+
+# Settings of a user who has seen the offer of the file manager's menu.
+settle_finder_offer() {
+  mkdir -p "$XDG_CONFIG_HOME/Quorvel"
+  printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
 }

@@ -100,8 +100,10 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows, bool wholeD
     }
     overlay->begin(std::get<std::vector<DisplayShot>>(std::move(outcome)),
                    [this, wholeDisplay](std::optional<CaptureResult> result) {
+                       Point pointer = GlobalCoordinates::pointerLocation();
                        // Called from inside the overlay's own event handling: it is let go later.
                        if (overlay != nullptr) {
+                           pointer = overlay->foundPointer().value_or(pointer);
                            for (OverlayWindow* window : overlay->windows()) {
                                if (window->isVisible()) {
                                    menuHosts.emplace_back(window);
@@ -112,7 +114,7 @@ void CaptureController::runOverlay(const std::vector<Rect>& windows, bool wholeD
                        overlay = nullptr;
                        busy = false;
                        if (result && wholeDisplay) {
-                           presentDestinationMenu(*result, GlobalCoordinates::pointerLocation());
+                           presentDestinationMenu(*result, pointer);
                        } else if (result) {
                            presentDestinationMenu(*result);
                        }
