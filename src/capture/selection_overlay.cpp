@@ -158,6 +158,12 @@ OverlayView* SelectionOverlayController::viewAt(QPointF globalPosition) const {
     return nullptr;
 }
 
+void SelectionOverlayController::takeDisplayAt(QPointF globalPosition, OverlayView& receiver) {
+    pointerFoundAt = GlobalCoordinates::fromQt(globalPosition);
+    OverlayView* target = viewAt(globalPosition);
+    (target != nullptr ? target : &receiver)->selectWholeDisplay();
+}
+
 bool SelectionOverlayController::eventFilter(QObject* watched, QEvent* event) {
     if (finished) {
         return false;
@@ -178,25 +184,15 @@ bool SelectionOverlayController::eventFilter(QObject* watched, QEvent* event) {
         // of it from Qt too, which on showing a window makes up an arrival where it last saw the pointer:
         // on Wayland perhaps long ago, over another display.
         if (takesDisplayUnderPointer && event->type() == QEvent::Enter) {
-            OverlayView* target = viewAt(static_cast<QEnterEvent*>(event)->globalPosition());
-            (target != nullptr ? target : own)->selectWholeDisplay();
+            takeDisplayAt(static_cast<QEnterEvent*>(event)->globalPosition(), *own);
             return true;
         }
         return false;
     }
-    if (takesDisplayUnderPointer) {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress: {
-            const QPointF global = static_cast<QSinglePointEvent*>(event)->globalPosition();
-            pointerFoundAt = GlobalCoordinates::fromQt(global);
-            OverlayView* target = viewAt(global);
-            (target != nullptr ? target : own)->selectWholeDisplay();
-            return true;
-        }
-        default:
-            break;
-        }
+    if (takesDisplayUnderPointer &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+        takeDisplayAt(static_cast<QSinglePointEvent*>(event)->globalPosition(), *own);
+        return true;
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

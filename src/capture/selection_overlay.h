@@ -69,6 +69,9 @@ private:
     void finish(const DisplayShot& shot, std::optional<Rect> rect);
     // Hides the windows and keeps them for the next capture.
     void putWindowsAway();
+    // The pointer's first event at `globalPosition` (Qt's coordinates), which reached `receiver`, takes
+    // the whole display it is on.
+    void takeDisplayAt(QPointF globalPosition, OverlayView& receiver);
     OverlayView* viewAt(QPointF globalPosition) const;
     void grabInput(OverlayWindow* window);
 

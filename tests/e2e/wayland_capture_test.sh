@@ -150,38 +150,41 @@ wait_for "a new PNG on the clipboard" clipboard_holds_new_png "$work/screen.png"
 expect_output_picture "$work/screen.png" 1920 0 1920x1080 $(( 1920 + 2 * 146 )) $(( 2 * 68 ))
 
 step "a delayed capture: the countdown beside the pointer is no window of its own, and not in the picture"
-# The countdown's face covers the 56x56 points below and right of the pointer, 24 points away from it.
-# A window would be tiled or floated by sway, and take the focus from the program the user works in.
+# On the right output, whose picture the portal too hands over pixel for pixel, with the pointer at
+# (2300,200): 380,200 of its points, 2680,400 in the picture's device pixels.
+# mismatches_at X Y: how many device pixels of the 8x8 points from (X, Y) on the right output differ from
+# the picture.
+mismatches_at() {
+  grim -s 2 -g "$1,$2 8x8" "$work/shown.png" &&
+    read -r _ mismatches _ < <("$screen_tool" compare "$work/shown.png" $(( 1920 + 2 * ($1 - 1920) )) $(( 2 * $2 )))
+}
+# The countdown's face covers the 56x56 points below and right of the pointer, 24 points away from it. A
+# window would be tiled or floated by sway, and take the focus from the program the user works in.
 countdown_shown_as_no_window() {
-  local size mismatches
-  [ "$(window_count all)" = 0 ] && grim -s 1 -g "448,348 8x8" "$work/shown.png" &&
-    read -r size mismatches _ < <("$screen_tool" compare "$work/shown.png" 448 348) &&
-    [ "$size $mismatches" = "8x8 64" ]
+  local mismatches
+  [ "$(window_count all)" = 0 ] && mismatches_at 2348 248 && [ "$mismatches" = 256 ]
 }
-point move 400 300
-read_clipboard_png "$work/before.png" || true
 # Once the overlays are up, the display under the pointer shows the picture itself away from the menu,
-# and the menu opens below and right of the pointer. The overlays hear of the pointer only when it moves
-# (nothing of ours was under it when they appeared), so it moves a pixel each time, as a hand would.
-spot_mismatches() {
-  grim -s 1 -g "$1,$2 16x8" "$work/shown.png" && read -r _ mismatches _ < <("$screen_tool" compare "$work/shown.png" "$1" "$2")
-}
+# and the menu opens at the pointer. The overlays hear of the pointer only when it moves (nothing of ours
+# was under it when they appeared), so it moves a pixel each time, as a hand would.
 taken_display_menu_shown() {
   local mismatches
-  [ "$(overlay_count)" = 2 ] && spot_mismatches 1500 900 && [ "$mismatches" -eq 0 ] && spot_mismatches 500 360 &&
+  [ "$(overlay_count)" = 2 ] && mismatches_at 2800 450 && [ "$mismatches" = 0 ] && mismatches_at 2400 260 &&
     [ "$mismatches" -gt 0 ] && return
-  point move 400 $(( 300 + RANDOM % 2 ))
+  point move 2300 $(( 200 + RANDOM % 2 ))
   false
 }
+point move 2300 200
+read_clipboard_png "$work/before.png" || true
 # Seconds enough to see it on a busy machine.
 hand_over --capture screen --delay 4
 wait_for "the countdown beside the pointer, as no window" countdown_shown_as_no_window
 wait_for "the display under the pointer taken, with the destination menu" taken_display_menu_shown
-point move 440 312
+point move 2340 212
 point press
 point release
 wait_for "a new PNG on the clipboard" clipboard_holds_new_png "$work/delayed.png"
-expect_output_picture "$work/delayed.png" 0 0 1920x1080 400 300
+expect_output_picture "$work/delayed.png" 1920 0 1920x1080 $(( 1920 + 2 * 380 )) $(( 2 * 200 ))
 
 step "Escape cancels the overlay on every output; the URL still starts a region capture"
 hand_over quorvel://take-screenshot
