@@ -5,6 +5,8 @@
 //
 //   move X Y | press | release    logical layout coordinates; the left button
 //   keys CODE…                    Linux key codes pressed in order, then released in the reverse order
+#include "e2e_input_commands.h"
+
 #include "fake-input-client-protocol.h"
 
 #include <wayland-client.h>
@@ -47,11 +49,7 @@ int main() {
         return 1;
     }
     org_kde_kwin_fake_input_authenticate(fakeInput, "Quorvel's end-to-end tests", "to drive the program");
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream words(line);
-        std::string command;
-        words >> command;
+    const int status = answerInputCommands(display, [](const std::string& command, std::istringstream& words) {
         if (command == "move") {
             double x = 0;
             double y = 0;
@@ -74,16 +72,12 @@ int main() {
                 org_kde_kwin_fake_input_keyboard_key(fakeInput, *released, WL_KEYBOARD_KEY_STATE_RELEASED);
             }
         } else {
-            std::cout << "unknown command" << std::endl;
-            continue;
+            return false;
         }
-        if (wl_display_roundtrip(display) < 0) {
-            return 1;
-        }
-        std::cout << "ok" << std::endl;
-    }
+        return true;
+    });
     org_kde_kwin_fake_input_destroy(fakeInput);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
-    return 0;
+    return status;
 }

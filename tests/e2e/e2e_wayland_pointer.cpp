@@ -3,6 +3,8 @@
 //
 //   e2e_wayland_pointer WIDTH HEIGHT   the layout's logical size, which absolute moves are relative to
 //   move X Y | press | release          logical layout coordinates; the left button
+#include "e2e_input_commands.h"
+
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -57,11 +59,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, nullptr);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream words(line);
-        std::string command;
-        words >> command;
+    const int status = answerInputCommands(display, [&](const std::string& command, std::istringstream& words) {
         if (command == "move") {
             uint32_t x = 0;
             uint32_t y = 0;
@@ -72,17 +70,13 @@ int main(int argc, char** argv) {
                                            command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
                                                               : WL_POINTER_BUTTON_STATE_RELEASED);
         } else {
-            std::cout << "unknown command" << std::endl;
-            continue;
+            return false;
         }
         zwlr_virtual_pointer_v1_frame(pointer);
-        if (wl_display_roundtrip(display) < 0) {
-            return 1;
-        }
-        std::cout << "ok" << std::endl;
-    }
+        return true;
+    });
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
-    return 0;
+    return status;
 }

@@ -134,22 +134,23 @@ const LayerShellBadge::Layer& LayerShellBadge::chosenCatcher() const {
     return pointerCatcher != nullptr ? *pointerCatcher : *catchers.front();
 }
 
-std::string LayerShellBadge::outputName() const {
+const WaylandOutputs::Output* LayerShellBadge::chosenOutput() const {
     for (const auto& output : connection->outputs()) {
         if (output->output == chosenCatcher().output) {
-            return output->name;
+            return output.get();
         }
     }
-    return {};
+    return nullptr;
+}
+
+std::string LayerShellBadge::outputName() const {
+    const WaylandOutputs::Output* output = chosenOutput();
+    return output != nullptr ? output->name : std::string();
 }
 
 double LayerShellBadge::pixelRatio() const {
-    for (const auto& output : connection->outputs()) {
-        if (output->output == chosenCatcher().output) {
-            return output->scale;
-        }
-    }
-    return 1;
+    const WaylandOutputs::Output* output = chosenOutput();
+    return output != nullptr ? output->scale : 1;
 }
 
 void LayerShellBadge::show(const QImage& picture) {

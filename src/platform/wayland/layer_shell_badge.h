@@ -2,6 +2,7 @@
 
 #include "platform/pointer_badge.h"
 #include "platform/wayland/screencopy_buffers.h"
+#include "platform/wayland/wayland_outputs.h"
 
 #include <QImage>
 #include <QPoint>
@@ -19,7 +20,6 @@ struct zwlr_layer_surface_v1;
 
 namespace quorvel {
 
-class WaylandOutputs;
 
 // The badge as a layer-shell surface on the overlay layer of wlroots compositors: above every window,
 // never focused, and placed where we say. Where the pointer is, the compositor tells only a surface
@@ -57,8 +57,9 @@ private:
     void close(Layer& layer);
     void present(Layer& layer, const QImage& picture);
     bool findPointer();
-    // The catcher on the output the badge goes to.
+    // The catcher on the output the badge goes to, and that output.
     const Layer& chosenCatcher() const;
+    const WaylandOutputs::Output* chosenOutput() const;
 
     std::unique_ptr<WaylandOutputs> connection;
     ScreencopyBuffers pool;
