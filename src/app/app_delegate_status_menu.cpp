@@ -1,9 +1,9 @@
 #include "app/app_delegate.h"
 
 #include "app/app_environment.h"
+#include "platform/global_coordinates.h"
 
 #include <QActionGroup>
-#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSettings>
@@ -164,10 +164,13 @@ void AppDelegate::setupStatusItem() {
     add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     item->setContextMenu(statusMenu.get());
-    // A status item opens its menu on any click, not only the one that opens context menus.
+    // A status item opens its menu on any click, not only the one that opens context menus. An X11 tray
+    // opens it on the context click itself; a Wayland tray host that draws no menus of its own (swaybar)
+    // asks the program to.
     QObject::connect(item.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            statusMenu->popup(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger ||
+            (reason == QSystemTrayIcon::Context && !GlobalCoordinates::pointerKnownEverywhere())) {
+            environment.openStatusMenu(*statusMenu);
         }
     });
     environment.showStatusItem(*item);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QSettings;
 class QSystemTrayIcon;
 
@@ -23,6 +24,8 @@ public:
 
     virtual void installMainMenu() = 0;
     virtual void showStatusItem(QSystemTrayIcon& item) = 0;
+    // Opens the status item's menu at the pointer, for a click the tray host leaves to the program.
+    virtual void openStatusMenu(QMenu& menu) = 0;
 
     virtual void startRegionCapture() = 0;
     virtual void startFullScreenCapture() = 0;

@@ -14,6 +14,7 @@
 #include "platform/gnome/gnome_custom_shortcuts.h"
 #include "ui/application_windows.h"
 #include "ui/main_menu_builder.h"
+#include "ui/menu_at_pointer.h"
 #include "ui/modal_alert.h"
 
 #include <QApplication>
@@ -34,6 +35,21 @@ DesktopEnvironment::DesktopEnvironment() {
 void DesktopEnvironment::installMainMenu() { MainMenuBuilder::install(EditorWindowController::toolMenuItems()); }
 
 void DesktopEnvironment::showStatusItem(QSystemTrayIcon& item) { item.show(); }
+
+// A wlroots compositor shows black beneath a full-screen window, clear or not: there the windows that
+// carry the menu show what the displays showed.
+void DesktopEnvironment::openStatusMenu(QMenu& menu) {
+    std::vector<MenuBackdrop> backdrops;
+    if (PlatformLoader::platform() == PlatformKind::wlr) {
+        auto outcome = ScreenCapturer::captureAllDisplays();
+        if (auto* shots = std::get_if<std::vector<DisplayShot>>(&outcome)) {
+            for (DisplayShot& shot : *shots) {
+                backdrops.push_back({shot.screen, std::move(shot.image)});
+            }
+        }
+    }
+    openMenuAtPointer(menu, std::move(backdrops));
+}
 
 void DesktopEnvironment::startRegionCapture() { CaptureController::shared().startRegionCapture(); }
 

@@ -15,6 +15,7 @@ public:
 
     void installMainMenu() override;
     void showStatusItem(QSystemTrayIcon& item) override;
+    void openStatusMenu(QMenu& menu) override;
     void startRegionCapture() override;
     void startFullScreenCapture() override;
     void startWindowCapture() override;

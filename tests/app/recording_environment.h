@@ -44,6 +44,7 @@ public:
 
     void installMainMenu() override { log.push_back("mainMenu"); }
     void showStatusItem(QSystemTrayIcon&) override { log.push_back("statusItem"); }
+    void openStatusMenu(QMenu&) override { log.push_back("statusMenu"); }
     void startRegionCapture() override { log.push_back("capture region"); }
     void startFullScreenCapture() override { log.push_back("capture fullScreen"); }
     void startWindowCapture() override { log.push_back("capture window"); }

@@ -2,7 +2,8 @@
 // reads one command a line from standard input and answers "ok" once the compositor has taken it.
 //
 //   e2e_wayland_pointer WIDTH HEIGHT   the layout's logical size, which absolute moves are relative to
-//   move X Y | press | release          logical layout coordinates; the left button
+//   move X Y | press [right] | release [right]
+//                                      logical layout coordinates; the left button unless told
 #include "e2e_input_commands.h"
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
             words >> x >> y;
             zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, width, height);
         } else if (command == "press" || command == "release") {
-            zwlr_virtual_pointer_v1_button(pointer, now(), BTN_LEFT,
+            std::string button;
+            words >> button;
+            zwlr_virtual_pointer_v1_button(pointer, now(), button == "right" ? BTN_RIGHT : BTN_LEFT,
                                            command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
                                                               : WL_POINTER_BUTTON_STATE_RELEASED);
         } else {

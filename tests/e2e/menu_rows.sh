@@ -1,7 +1,8 @@
-# Sourced by end-to-end scripts that choose rows of Quorvel's menus by their text. The rows come from
-# the accessibility bus, which Qt serves when asked to: the bus's launcher, its registry, and
-# menu_rows.py writing the open menus' rows to a file. Call read_menu_rows before start_app: the
-# program learns which events anyone listens to as it starts, and later only as news that may come late.
+# Sourced by end-to-end scripts that choose rows of Quorvel's menus by their text, after the steps that
+# define click_at X Y. The rows come from the accessibility bus, which Qt serves when asked to: the
+# bus's launcher, its registry, and menu_rows.py writing the open menus' rows to a file. Call
+# read_menu_rows before start_app: the program learns which events anyone listens to as it starts, and
+# later only as news that may come late.
 
 menu_rows="$work/menu rows"
 
@@ -12,16 +13,16 @@ read_menu_rows() {
   fi
   # The launcher answers Qt's question for the bus on the session bus, and starts the bus itself.
   /usr/libexec/at-spi-bus-launcher --launch-immediately 2>>"$work/a11y.log" &
-  helpers+=($!)
+  pids+=($!)
   wait_for "the accessibility bus" a11y_bus_address
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   # Started here rather than on the bus's demand, so that it is ours to stop.
   AT_SPI_BUS_ADDRESS=$a11y_bus /usr/libexec/at-spi2-registryd 2>>"$work/a11y.log" &
-  helpers+=($!)
+  pids+=($!)
   wait_for "the accessibility registry" has_owner "$a11y_bus" org.a11y.atspi.Registry
   AT_SPI_BUS_ADDRESS=$a11y_bus /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/menu_rows.py" "$menu_rows" \
     >"$work/menu-rows.log" 2>&1 &
-  helpers+=($!)
+  pids+=($!)
   wait_for "the menu listener" grep -qx listening "$work/menu-rows.log"
 }
 
@@ -50,5 +51,5 @@ choose_menu_row() {
   local x y width height
   wait_for "the menu row \"$1\"" menu_row_shown "$1"
   read -r x y width height <<<"$row"
-  xdotool mousemove --sync "$(( x + width / 2 ))" "$(( y + height / 2 ))" click 1
+  click_at "$(( x + width / 2 ))" "$(( y + height / 2 ))"
 }

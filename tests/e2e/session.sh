@@ -7,7 +7,7 @@ quorvel=$1
 screen_tool=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-e2e.XXXXXX")
 app_pid=""
-helpers=() # processes a test starts beside the program, stopped after it
+pids=() # processes a test starts beside the program, stopped after it
 
 source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
@@ -22,8 +22,8 @@ stop_app() {
 finish() {
   local status=$? pid
   stop_app
-  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${helpers[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$status" -ne 0 ] && [ -s "$work/quorvel.log" ]; then
     echo "--- quorvel's output:" >&2
     cat "$work/quorvel.log" >&2
@@ -76,6 +76,7 @@ wait_for_menu() { wait_for "a menu of Quorvel" popup_menu_shown; }
 
 key() { xdotool key --clearmodifiers "$@"; }
 typed() { xdotool type --delay 20 -- "$1"; }
+click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
 drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove "$(( ($1 + $3) / 2 ))" "$(( ($2 + $4) / 2 ))" \
   mousemove "$3" "$4" mouseup 1; }
 

@@ -37,18 +37,6 @@ wait_for "the background on HEADLESS-2" output_shows_picture HEADLESS-2 1920
 coproc pointer { "$pointer_tool" 2880 1080; }
 pids+=($pointer_PID)
 
-# The program's windows that sway shows now: full-screen ones only, or all (pop-ups are none of them).
-window_count() {
-  swaymsg -t get_tree -r | python3 -c '
-import json, sys
-def nodes(node):
-    yield node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from nodes(child)
-print(sum(1 for n in nodes(json.load(sys.stdin))
-          if n.get("pid") == int(sys.argv[1]) and n.get("visible")
-          and (n.get("fullscreen_mode") or sys.argv[2] == "all")))' "$app_pid" "$1"
-}
 overlay_count() { window_count fullscreen; }
 # Both overlays are up and have drawn: the dimmed picture covers most of every output. Until its first
 # frame a window takes no pointer events; the pointer, which the frames hold, alone is not an overlay.

@@ -25,6 +25,12 @@ point() {
   read -r answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the pointer did not take \"$*\""
 }
 
+click_at() {
+  point move "$1" "$2"
+  point press
+  point release
+}
+
 # A drag with the left button from (X1, Y1) to (X2, Y2).
 drag() {
   point move "$1" "$2"
@@ -47,6 +53,19 @@ clipboard_holds_new_png() {
 # application instead would never end.
 hand_over() {
   timeout 60 "$quorvel" "$@" >>"$work/quorvel.log" 2>&1 || fail "quorvel $* was not handed over"
+}
+
+# On sway: the program's windows shown now: full-screen ones only, or all (pop-ups are none of them).
+window_count() {
+  swaymsg -t get_tree -r | python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+print(sum(1 for n in nodes(json.load(sys.stdin))
+          if n.get("pid") == int(sys.argv[1]) and n.get("visible")
+          and (n.get("fullscreen_mode") or sys.argv[2] == "all")))' "$app_pid" "$1"
 }
 
 # Settings of a user who has seen the offer of the file manager's menu.
