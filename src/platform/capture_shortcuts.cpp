@@ -49,6 +49,7 @@ std::string keyText(const CaptureShortcut& shortcut, KeySyntax syntax) {
                         : syntax == KeySyntax::gnome    ? Names{"<Control>", "<Shift>", "<Super>"}
                         : syntax == KeySyntax::sway     ? Names{"Ctrl", "Shift", "Mod4"}
                         : syntax == KeySyntax::hyprland ? Names{"CTRL", "SHIFT", "SUPER"}
+                        : syntax == KeySyntax::kde      ? Names{"Ctrl", "Shift", "Meta"}
                                                         : Names{"Ctrl", "Shift", "Super"};
     std::vector<std::string_view> modifiers;
     for (const auto& [bit, name] : {std::pair{HotKeyModifier::control, names.control},
