@@ -289,17 +289,21 @@ TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
     const DesktopShortcut unassigned{"", false, ""};
     const DesktopShortcut printTaken{"Print Screen", false, "Spectacle"};
     const Case cases[] = {
-        {DesktopShortcuts{Bound{{1, working("Print")}, {2, working("Meta+Ctrl+Shift+4")}, {3, working("Meta+Ctrl+Shift+3")}},
-                          false},
-         "Shortcut: Print  ·  Meta+Ctrl+Shift+4", {}},
+        {DesktopShortcuts{
+             Bound{{1, working("Print")}, {2, working("Meta+Ctrl+Shift+4")}, {3, working("Meta+Ctrl+Shift+3")}}, false},
+         "Shortcut: Print  ·  Meta+Ctrl+Shift+4",
+         {}},
         {DesktopShortcuts{Bound{{1, unassigned}, {2, working("Meta+F4")}}, false}, "Shortcut: Meta+F4", {}},
         // A key another program holds is named as taken, never as working.
         {DesktopShortcuts{Bound{{1, printTaken}, {2, working("Ctrl+Shift+Super+4")}}, true},
-         "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by Spectacle", {}},
+         "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by Spectacle",
+         {}},
         {DesktopShortcuts{Bound{{1, printTaken}, {2, {"Ctrl+Shift+Super+4", false, ""}}}, true},
-         "Shortcuts: none active  ·  Open Shortcut Settings…", {"shortcutSettings"}},
+         "Shortcuts: none active  ·  Open Shortcut Settings…",
+         {"shortcutSettings"}},
         {DesktopShortcuts{Bound{{1, unassigned}, {3, working("Meta+3")}}, false},
-         "Shortcuts: none assigned in the desktop's settings", {}},
+         "Shortcuts: none assigned in the desktop's settings",
+         {}},
         {std::nullopt, "Shortcuts: not allowed by the desktop", {}},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <ranges>
 
 namespace quorvel {
 
@@ -64,16 +65,20 @@ constexpr int patienceMs = 2000;
 
 char digitOf(std::uint32_t keyCode) {
     switch (keyCode) {
-    case HotKeyCode::digit3: return '3';
-    case HotKeyCode::digit4: return '4';
-    default: return 0;
+    case HotKeyCode::digit3:
+        return '3';
+    case HotKeyCode::digit4:
+        return '4';
+    default:
+        return 0;
     }
 }
 
 std::vector<KGlobalAccelShortcut> shortcutsIn(const QDBusMessage& reply) {
     std::vector<KGlobalAccelShortcut> shortcuts;
     if (reply.type() == QDBusMessage::ReplyMessage) {
-        for (const KGlobalShortcutRecord& record : qdbus_cast<QList<KGlobalShortcutRecord>>(reply.arguments().value(0))) {
+        for (const KGlobalShortcutRecord& record :
+             qdbus_cast<QList<KGlobalShortcutRecord>>(reply.arguments().value(0))) {
             shortcuts.push_back(record.shortcut);
         }
     }
@@ -92,26 +97,30 @@ const KdeTrigger& KdeGlobalShortcuts::triggerFor(const CaptureShortcut& shortcut
     const auto identifier = static_cast<std::uint32_t>(shortcut.id);
     if (!triggers.contains(identifier)) {
         const char digit = digitOf(shortcut.keyCode);
-        triggers[identifier] = kdeTrigger(shortcut, digit != 0 ? KdeKeyboard::shiftedDigit(layout, digit) : std::nullopt);
+        triggers[identifier] =
+            kdeTrigger(shortcut, digit != 0 ? KdeKeyboard::shiftedDigit(layout, digit) : std::nullopt);
     }
     return triggers[identifier];
 }
 
-std::string KdeGlobalShortcuts::preferredTrigger(const CaptureShortcut& shortcut) { return triggerFor(shortcut).portal; }
+std::string KdeGlobalShortcuts::preferredTrigger(const CaptureShortcut& shortcut) {
+    return triggerFor(shortcut).portal;
+}
 
 DesktopShortcuts KdeGlobalShortcuts::settle(const QString& sessionHandle,
                                             const std::map<std::uint32_t, std::string>& described) {
-    const std::optional<std::vector<KGlobalAccelShortcut>> ours = componentShortcuts(sessionHandle.section(QLatin1Char('/'), -1));
+    const std::optional<std::vector<KGlobalAccelShortcut>> ours =
+        componentShortcuts(sessionHandle.section(QLatin1Char('/'), -1));
     if (!ours) {
         DesktopShortcuts portalsWord = GlobalShortcutsDesktop::settle(sessionHandle, described);
         portalsWord.settingsOpenable = settingsCommand().has_value();
         return portalsWord;
     }
     DesktopShortcuts settled{{}, settingsCommand().has_value()};
-    for (const auto& [identifier, description] : described) {
-        const auto shortcut = std::ranges::find_if(captureShortcuts, [&](const CaptureShortcut& s) {
-            return static_cast<std::uint32_t>(s.id) == identifier;
-        });
+    // kglobalaccel's word replaces the portal's description.
+    for (const std::uint32_t identifier : std::views::keys(described)) {
+        const auto shortcut = std::ranges::find_if(
+            captureShortcuts, [&](const CaptureShortcut& s) { return static_cast<std::uint32_t>(s.id) == identifier; });
         if (shortcut == captureShortcuts.end()) {
             continue;
         }
@@ -119,22 +128,24 @@ DesktopShortcuts KdeGlobalShortcuts::settle(const QString& sessionHandle,
         const QString asked =
             QKeySequence::fromString(QString::fromStdString(triggerFor(*shortcut).keys), QKeySequence::PortableText)
                 .toString(QKeySequence::PortableText);
-        const auto record = std::ranges::find_if(*ours, [&](const KGlobalAccelShortcut& s) { return s.action == shortcut->name; });
+        const auto record =
+            std::ranges::find_if(*ours, [&](const KGlobalAccelShortcut& s) { return s.action == shortcut->name; });
         std::optional<KGlobalAccelShortcut> bound;
         if (record != ours->end()) {
             bound = *record;
         }
         const bool active = bound && !bound->keys.empty();
         settled.bound[identifier] =
-            settledShortcut(*shortcut, asked.toStdString(), bound, active ? std::vector<KGlobalAccelShortcut>{} : shortcutsHolding(asked));
+            settledShortcut(*shortcut, asked.toStdString(), bound,
+                            active ? std::vector<KGlobalAccelShortcut>{} : shortcutsHolding(asked));
     }
     return settled;
 }
 
 std::optional<std::vector<KGlobalAccelShortcut>> KdeGlobalShortcuts::componentShortcuts(const QString& token) {
     const QDBusMessage components = bus.call(
-        QDBusMessage::createMethodCall(service, accelPath, accelInterface, QStringLiteral("allMainComponents")), QDBus::Block,
-        patienceMs);
+        QDBusMessage::createMethodCall(service, accelPath, accelInterface, QStringLiteral("allMainComponents")),
+        QDBus::Block, patienceMs);
     if (components.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcPlatform, "kglobalaccel does not tell which shortcuts it made active: %s",
                   qUtf8Printable(components.errorMessage()));
@@ -147,14 +158,17 @@ std::optional<std::vector<KGlobalAccelShortcut>> KdeGlobalShortcuts::componentSh
         if (names.isEmpty() || !names.front().endsWith(token)) {
             continue;
         }
-        QDBusMessage get = QDBusMessage::createMethodCall(service, accelPath, accelInterface, QStringLiteral("getComponent"));
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(service, accelPath, accelInterface, QStringLiteral("getComponent"));
         get << names.front();
-        const QString path = bus.call(get, QDBus::Block, patienceMs).arguments().value(0).value<QDBusObjectPath>().path();
+        const QString path =
+            bus.call(get, QDBus::Block, patienceMs).arguments().value(0).value<QDBusObjectPath>().path();
         if (path.isEmpty()) {
             continue;
         }
-        const QDBusMessage active = bus.call(
-            QDBusMessage::createMethodCall(service, path, componentInterface, QStringLiteral("isActive")), QDBus::Block, patienceMs);
+        const QDBusMessage active =
+            bus.call(QDBusMessage::createMethodCall(service, path, componentInterface, QStringLiteral("isActive")),
+                     QDBus::Block, patienceMs);
         if (!found || active.arguments().value(0).toBool()) {
             found = path;
         }
@@ -163,13 +177,14 @@ std::optional<std::vector<KGlobalAccelShortcut>> KdeGlobalShortcuts::componentSh
         qCWarning(lcPlatform, "kglobalaccel has no shortcuts of the portal's session %s", qUtf8Printable(token));
         return std::nullopt;
     }
-    return shortcutsIn(bus.call(QDBusMessage::createMethodCall(service, *found, componentInterface,
-                                                               QStringLiteral("allShortcutInfos")),
-                                QDBus::Block, patienceMs));
+    return shortcutsIn(bus.call(
+        QDBusMessage::createMethodCall(service, *found, componentInterface, QStringLiteral("allShortcutInfos")),
+        QDBus::Block, patienceMs));
 }
 
 std::vector<KGlobalAccelShortcut> KdeGlobalShortcuts::shortcutsHolding(const QString& keys) {
-    QDBusMessage byKey = QDBusMessage::createMethodCall(service, accelPath, accelInterface, QStringLiteral("getGlobalShortcutsByKey"));
+    QDBusMessage byKey =
+        QDBusMessage::createMethodCall(service, accelPath, accelInterface, QStringLiteral("getGlobalShortcutsByKey"));
     byKey << QKeySequence::fromString(keys, QKeySequence::PortableText)[0].toCombined();
     return shortcutsIn(bus.call(byKey, QDBus::Block, patienceMs));
 }

@@ -26,7 +26,8 @@ public:
                                 KeyboardLayout layout = KdeKeyboard::configuredLayout());
 
     std::string preferredTrigger(const CaptureShortcut& shortcut) override;
-    DesktopShortcuts settle(const QString& sessionHandle, const std::map<std::uint32_t, std::string>& described) override;
+    DesktopShortcuts settle(const QString& sessionHandle,
+                            const std::map<std::uint32_t, std::string>& described) override;
     // Starts KDE's own shortcut settings, where the user gives a shortcut a key another program held.
     void openSettings() override;
 

@@ -96,9 +96,9 @@ std::optional<ShiftedSymbol> shiftedDigit(const KeyboardLayout& layout, char dig
     if (xkb_keysym_to_utf8(symbol, buffer.data(), buffer.size()) > 0) {
         shifted.text = buffer.data();
     }
-    shifted.shiftConsumed = xkb_state_mod_index_is_consumed2(state.get(), *key,
-                                                             xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_SHIFT),
-                                                             XKB_CONSUMED_MODE_GTK) == 1;
+    shifted.shiftConsumed =
+        xkb_state_mod_index_is_consumed2(state.get(), *key, xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_SHIFT),
+                                         XKB_CONSUMED_MODE_GTK) == 1;
     shifted.letter = QChar::isLetter(xkb_keysym_to_utf32(symbol));
     return shifted;
 }

@@ -13,9 +13,9 @@ KdeTrigger kdeTrigger(const CaptureShortcut& shortcut, const std::optional<Shift
     // KWin keeps Shift on a letter, so that Shift+W stays apart from W.
     const bool keepsShift = !shifted->shiftConsumed || shifted->letter;
     KdeTrigger trigger;
-    for (const auto& [bit, portalName, keysName] : {std::tuple{HotKeyModifier::control, "CTRL", "Ctrl"},
-                                                    std::tuple{HotKeyModifier::shift, "SHIFT", "Shift"},
-                                                    std::tuple{HotKeyModifier::command, "LOGO", "Meta"}}) {
+    for (const auto& [bit, portalName, keysName] :
+         {std::tuple{HotKeyModifier::control, "CTRL", "Ctrl"}, std::tuple{HotKeyModifier::shift, "SHIFT", "Shift"},
+          std::tuple{HotKeyModifier::command, "LOGO", "Meta"}}) {
         if ((shortcut.modifiers & bit) != 0 && (bit != HotKeyModifier::shift || keepsShift)) {
             trigger.portal.append(portalName).append("+");
             trigger.keys.append(keysName).append("+");

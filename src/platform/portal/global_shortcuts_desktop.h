@@ -22,7 +22,8 @@ public:
     virtual std::string preferredTrigger(const CaptureShortcut& shortcut);
     // The portal bound the shortcuts of the session at `sessionHandle`; `described` holds, by identifier,
     // the portal's description of each one's trigger (empty for none).
-    virtual DesktopShortcuts settle(const QString& sessionHandle, const std::map<std::uint32_t, std::string>& described);
+    virtual DesktopShortcuts settle(const QString& sessionHandle,
+                                    const std::map<std::uint32_t, std::string>& described);
     virtual void openSettings() {}
 };
 

@@ -62,9 +62,10 @@ QList<PortalShortcut> portalShortcuts(const std::vector<std::uint32_t>& identifi
     QList<PortalShortcut> shortcuts;
     for (const std::uint32_t identifier : identifiers) {
         const CaptureShortcut& shortcut = *shortcutFor(identifier);
-        shortcuts.push_back({QString::fromLatin1(shortcut.name),
-                             {{QStringLiteral("description"), QString::fromLatin1(shortcut.description)},
-                              {QStringLiteral("preferred_trigger"), QString::fromStdString(desktop.preferredTrigger(shortcut))}}});
+        shortcuts.push_back(
+            {QString::fromLatin1(shortcut.name),
+             {{QStringLiteral("description"), QString::fromLatin1(shortcut.description)},
+              {QStringLiteral("preferred_trigger"), QString::fromStdString(desktop.preferredTrigger(shortcut))}}});
     }
     return shortcuts;
 }
@@ -184,8 +185,8 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
     }
     const QString token = PortalNames::newHandleToken();
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(portalShortcuts(taken, *desktop)), QString(),
-             QVariantMap{{QStringLiteral("handle_token"), token}}},
+            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(portalShortcuts(taken, *desktop)),
+             QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
             token, SLOT(shortcutsBound(uint, QVariantMap)));
 }
 

@@ -24,8 +24,9 @@ class GlobalShortcutsPortal final : public QObject, public HotKeyGrabber {
     Q_OBJECT
 
 public:
-    explicit GlobalShortcutsPortal(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                   std::unique_ptr<GlobalShortcutsDesktop> desktop = std::make_unique<GlobalShortcutsDesktop>());
+    explicit GlobalShortcutsPortal(
+        QDBusConnection bus = QDBusConnection::sessionBus(),
+        std::unique_ptr<GlobalShortcutsDesktop> desktop = std::make_unique<GlobalShortcutsDesktop>());
     // Closes the session, which releases the shortcuts.
     ~GlobalShortcutsPortal() override;
 
