@@ -13,39 +13,26 @@ const CaptureShortcut& print = captureShortcuts[0];
 const CaptureShortcut& regionAlt = captureShortcuts[1];
 
 TEST(KdeShortcutTriggerTest, ShiftIsAskedForOnlyWhereKWinKeepsIt) {
+    // The combination as it is named, where the layout gives nothing better.
+    const KdeTrigger asNamed{"CTRL+SHIFT+LOGO+4", "Ctrl+Shift+Meta+4"};
+    const ShiftedSymbol dollar{"dollar", "$", true, false};
     struct Case {
         const char* what;
-        const CaptureShortcut& shortcut;
         std::optional<ShiftedSymbol> shifted;
         KdeTrigger expected;
     };
     const Case cases[] = {
-        {"Shift+4 types $ on a US layout",
-         regionAlt,
-         ShiftedSymbol{"dollar", "$", true, false},
-         {"CTRL+LOGO+dollar", "Ctrl+Meta+$"}},
-        {"a French layout types 4 itself with Shift",
-         regionAlt,
-         ShiftedSymbol{"4", "4", true, false},
-         {"CTRL+LOGO+4", "Ctrl+Meta+4"}},
-        {"a key whose Shift changes nothing",
-         regionAlt,
-         ShiftedSymbol{"4", "4", false, false},
-         {"CTRL+SHIFT+LOGO+4", "Ctrl+Shift+Meta+4"}},
-        {"a letter keeps Shift",
-         regionAlt,
-         ShiftedSymbol{"Q", "Q", true, true},
-         {"CTRL+SHIFT+LOGO+Q", "Ctrl+Shift+Meta+Q"}},
-        {"a symbol that types nothing",
-         regionAlt,
-         ShiftedSymbol{"dead_acute", "", true, false},
-         {"CTRL+SHIFT+LOGO+4", "Ctrl+Shift+Meta+4"}},
-        {"no layout", regionAlt, std::nullopt, {"CTRL+SHIFT+LOGO+4", "Ctrl+Shift+Meta+4"}},
-        {"a key without Shift", print, ShiftedSymbol{"dollar", "$", true, false}, {"Print", "Print"}},
+        {"Shift+4 types $ on a US layout", dollar, {"CTRL+LOGO+dollar", "Ctrl+Meta+$"}},
+        {"French: Shift+4 types 4", ShiftedSymbol{"4", "4", true, false}, {"CTRL+LOGO+4", "Ctrl+Meta+4"}},
+        {"a key whose Shift changes nothing", ShiftedSymbol{"4", "4", false, false}, asNamed},
+        {"a letter keeps Shift", ShiftedSymbol{"Q", "Q", true, true}, {"CTRL+SHIFT+LOGO+Q", "Ctrl+Shift+Meta+Q"}},
+        {"a symbol that types nothing", ShiftedSymbol{"dead_acute", "", true, false}, asNamed},
+        {"no layout", std::nullopt, asNamed},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kdeTrigger(c.shortcut, c.shifted), c.expected) << c.what;
+        EXPECT_EQ(kdeTrigger(regionAlt, c.shifted), c.expected) << c.what;
     }
+    EXPECT_EQ(kdeTrigger(print, dollar), (KdeTrigger{"Print", "Print"})) << "a key without Shift";
 }
 
 TEST(KdeKeyboardTest, TheShiftedDigitComesFromTheLayout) {
