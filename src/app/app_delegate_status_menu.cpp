@@ -99,24 +99,42 @@ void AppDelegate::addShortcutRow(QMenu& menu) {
     }
 }
 
-// The desktop names the keys it settled on, which the user may have changed in its dialog.
+// The desktop names the keys that work, which the user may have changed in its settings, and the programs
+// that hold the others.
 void AppDelegate::showDesktopAnswer(const DesktopShortcutAnswer& answer) {
     if (shortcutRow == nullptr) {
         return;
     }
+    shortcutRow->disconnect(this);
+    shortcutRow->setEnabled(false);
     if (!answer) {
         shortcutRow->setText(QStringLiteral("Shortcuts: not allowed by the desktop"));
         return;
     }
-    QStringList triggers;
+    QStringList working;
+    QStringList taken;
     for (const HotKeyID id : {HotKeyID::regionCapture, HotKeyID::regionCaptureAlt}) {
-        const auto found = answer->find(static_cast<std::uint32_t>(id));
-        if (found != answer->end() && !found->second.empty()) {
-            triggers.push_back(QString::fromStdString(found->second));
+        const auto found = answer->bound.find(static_cast<std::uint32_t>(id));
+        if (found == answer->bound.end() || found->second.trigger.empty()) {
+            continue;
+        }
+        const DesktopShortcut& shortcut = found->second;
+        const QString trigger = QString::fromStdString(shortcut.trigger);
+        if (shortcut.active) {
+            working.push_back(trigger);
+        } else if (!shortcut.heldBy.empty()) {
+            taken.push_back(QStringLiteral("%1 is taken by %2").arg(trigger, QString::fromStdString(shortcut.heldBy)));
         }
     }
-    shortcutRow->setText(triggers.isEmpty() ? QStringLiteral("Shortcuts: none assigned in the desktop's settings")
-                                            : QStringLiteral("Shortcut: ") + triggers.join(QStringLiteral("  ·  ")));
+    if (!working.isEmpty()) {
+        shortcutRow->setText(QStringLiteral("Shortcut: ") + (working + taken).join(QStringLiteral("  ·  ")));
+    } else if (answer->settingsOpenable) {
+        shortcutRow->setText(QStringLiteral("Shortcuts: none active  ·  Open Shortcut Settings…"));
+        shortcutRow->setEnabled(true);
+        QObject::connect(shortcutRow, &QAction::triggered, this, [this] { keys.openShortcutSettings(); });
+    } else {
+        shortcutRow->setText(QStringLiteral("Shortcuts: none assigned in the desktop's settings"));
+    }
 }
 
 void AppDelegate::addGnomeShortcuts() {

@@ -45,10 +45,11 @@ std::string keyText(const CaptureShortcut& shortcut, KeySyntax syntax) {
     struct Names {
         std::string_view control, shift, command;
     };
-    const Names names = syntax == KeySyntax::portal   ? Names{"CTRL", "SHIFT", "LOGO"}
+    const Names names = syntax == KeySyntax::portal     ? Names{"CTRL", "SHIFT", "LOGO"}
                         : syntax == KeySyntax::gnome    ? Names{"<Control>", "<Shift>", "<Super>"}
                         : syntax == KeySyntax::sway     ? Names{"Ctrl", "Shift", "Mod4"}
                         : syntax == KeySyntax::hyprland ? Names{"CTRL", "SHIFT", "SUPER"}
+                        : syntax == KeySyntax::kde      ? Names{"Ctrl", "Shift", "Meta"}
                                                         : Names{"Ctrl", "Shift", "Super"};
     std::vector<std::string_view> modifiers;
     for (const auto& [bit, name] : {std::pair{HotKeyModifier::control, names.control},

@@ -35,6 +35,8 @@ enum class KeySyntax {
     sway,
     // Hyprland's bind, modifiers and key: "CTRL SHIFT SUPER, 4".
     hyprland,
+    // KDE's shortcut settings, which write keys as Qt does: "Ctrl+Shift+Meta+4".
+    kde,
     // For people: "Ctrl+Shift+Super+4".
     plain,
 };

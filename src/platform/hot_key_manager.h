@@ -41,6 +41,9 @@ public:
     // How many registrations were accepted.
     std::size_t registrationCount() const { return accepted; }
 
+    // Where the desktop's answer said it has settings of its own for the shortcuts: opens them.
+    void openShortcutSettings() { grabber->openShortcutSettings(); }
+
 private:
     void pressed(std::uint32_t identifier);
 

@@ -1,5 +1,6 @@
 #include "platform/platform_loader.h"
 
+#include "platform/kde/kde_global_shortcuts.h"
 #include "platform/kwin/kwin_capture_backend.h"
 #include "platform/null_backends.h"
 #include "platform/platform_logging.h"
@@ -258,6 +259,10 @@ std::unique_ptr<HotKeyGrabber> loadHotKeyGrabber() {
     case HotKeyRoute::x11Grabs:
         return makeX11HotKeyGrabber();
     case HotKeyRoute::globalShortcutsPortal:
+        if (mentionsDesktop(sessionFromEnvironment().currentDesktop, "KDE")) {
+            return std::make_unique<GlobalShortcutsPortal>(QDBusConnection::sessionBus(),
+                                                           std::make_unique<KdeGlobalShortcuts>());
+        }
         return std::make_unique<GlobalShortcutsPortal>();
     default:
         // Elsewhere the desktop runs the capture command itself.

@@ -277,18 +277,42 @@ TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
 TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
     env.route = HotKeyRoute::globalShortcutsPortal;
     delegate = launch();
-    const QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
-    const std::pair<DesktopShortcutAnswer, QString> answers[] = {
-        {std::map<std::uint32_t, std::string>{{1, "Print"}, {2, "Meta+Ctrl+Shift+4"}, {3, "Meta+Ctrl+Shift+3"}},
-         "Shortcut: Print  ·  Meta+Ctrl+Shift+4"},
-        {std::map<std::uint32_t, std::string>{{1, ""}, {2, "Meta+F4"}}, "Shortcut: Meta+F4"},
-        {std::map<std::uint32_t, std::string>{{1, ""}, {3, "Meta+3"}}, "Shortcuts: none assigned in the desktop's settings"},
-        {std::nullopt, "Shortcuts: not allowed by the desktop"},
+    QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
+    using Bound = std::map<std::uint32_t, DesktopShortcut>;
+    struct Case {
+        DesktopShortcutAnswer answer;
+        QString text;
+        // What choosing the row does; nothing when it only informs.
+        Log chosen;
     };
-    for (const auto& [answer, text] : answers) {
-        grabbers->answer(answer);
-        EXPECT_EQ(row->text(), text);
-        EXPECT_FALSE(row->isEnabled());
+    const auto working = [](const char* trigger) { return DesktopShortcut{trigger, true, ""}; };
+    const DesktopShortcut unassigned{"", false, ""};
+    const DesktopShortcut printTaken{"Print Screen", false, "Spectacle"};
+    const Case cases[] = {
+        {DesktopShortcuts{
+             Bound{{1, working("Print")}, {2, working("Meta+Ctrl+Shift+4")}, {3, working("Meta+Ctrl+Shift+3")}}, false},
+         "Shortcut: Print  ·  Meta+Ctrl+Shift+4",
+         {}},
+        {DesktopShortcuts{Bound{{1, unassigned}, {2, working("Meta+F4")}}, false}, "Shortcut: Meta+F4", {}},
+        // A key another program holds is named as taken, never as working.
+        {DesktopShortcuts{Bound{{1, printTaken}, {2, working("Ctrl+Shift+Super+4")}}, true},
+         "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by Spectacle",
+         {}},
+        {DesktopShortcuts{Bound{{1, printTaken}, {2, {"Ctrl+Shift+Super+4", false, ""}}}, true},
+         "Shortcuts: none active  ·  Open Shortcut Settings…",
+         {"shortcutSettings"}},
+        {DesktopShortcuts{Bound{{1, unassigned}, {3, working("Meta+3")}}, false},
+         "Shortcuts: none assigned in the desktop's settings",
+         {}},
+        {std::nullopt, "Shortcuts: not allowed by the desktop", {}},
+    };
+    for (const Case& c : cases) {
+        grabbers->answer(c.answer);
+        EXPECT_EQ(row->text(), c.text);
+        EXPECT_EQ(row->isEnabled(), !c.chosen.empty()) << row->text().toStdString();
+        env.log.clear();
+        row->trigger();
+        EXPECT_EQ(env.log, c.chosen) << row->text().toStdString();
     }
 }
 

@@ -120,6 +120,7 @@ public:
     void setAnswerHandler(std::function<void(const DesktopShortcutAnswer&)> handler) override {
         answer = std::move(handler);
     }
+    void openShortcutSettings() override { log.push_back("shortcutSettings"); }
 
     std::function<void(std::uint32_t)> press;
     std::function<void(const DesktopShortcutAnswer&)> answer;

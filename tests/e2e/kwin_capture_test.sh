@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Captures on KDE Plasma's compositor, run inside scripts/run-in-kwin-session (one 1920x1080 output at
 # scale 1, no portal) with the program, the e2e_screen helper and the e2e_kwin_input client as arguments.
-# A full-screen window shows a picture in which every pixel differs; Spectacle, KWin's own screenshot
-# tool, tells what the output shows; the pointer and keys come through KWin's fake input; the clipboard
-# is read with wl-paste. Every picture comes from KWin's screenshot interface, which KWin grants through
+# A full-screen window shows a picture in which every pixel differs (kwin_steps.sh); the clipboard is read
+# with wl-paste. Every picture comes from KWin's screenshot interface, which KWin grants through
 # the program's launcher entry, and which leaves the pointer out: it rests over the regions while they
 # are taken.
 #
@@ -11,38 +10,19 @@
 # KWin refuses it, and the portal, which KWin's portal backend serves with the pointer in the picture,
 # takes the same regions, the pointer resting elsewhere.
 set -euo pipefail
-source "$(dirname "$0")/wayland_steps.sh"
-source "$(dirname "$0")/../../scripts/lib/kwin-trust.sh"
 
 quorvel=$1
 screen_tool=$2
 input_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-kwin-e2e.XXXXXX")
+source "$(dirname "$0")/wayland_steps.sh"
+source "$(dirname "$0")/kwin_steps.sh"
 
-command -v spectacle >/dev/null 2>&1 || skip "kwin capture: Spectacle is not installed"
-
-# The launcher entry as installed, naming this build's program, and one of the tests' own for the input
-# client, are what KWin grants its screenshot interface and its fake input by.
+# The launcher entry as installed, naming this build's program, is what KWin grants its screenshot
+# interface by.
 refused=${QUORVEL_KWIN_REFUSES:-0}
 [ "$refused" = 1 ] || kwin_trust_quorvel "$quorvel"
-kwin_trust "$input_tool" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
-
-# What the output shows, by KWin's own screenshot tool, without the pointer.
-shoot() { spectacle --background --nonotify --fullscreen --output "$work/shown.png" >/dev/null 2>&1; }
-screen_shows_picture() { shoot && [ "$("$screen_tool" compare "$work/shown.png" 0 0)" = "1920x1080 0" ]; }
-"$screen_tool" show >"$work/picture.log" 2>&1 &
-pids+=($!)
-wait_for "the picture on the output" screen_shows_picture
-
-coproc pointer { "$input_tool"; }
-pids+=($pointer_PID)
-
-# The overlay is up and has drawn: the dimmed picture covers most of the output.
-overlay_shown() {
-  local mismatches
-  shoot && read -r _ mismatches _ < <("$screen_tool" compare "$work/shown.png" 0 0) &&
-    [ "$mismatches" -gt $(( 1920 * 1080 / 2 )) ]
-}
+show_picture_and_start_input
 # The destination menu is up once the selection, which the overlay shows as the picture itself, no longer
 # does so at (X, Y), a point inside both the selection and the menu.
 menu_shown() {
@@ -62,8 +42,7 @@ copy_from_menu_to() {
   wait_for "a new PNG on the clipboard" clipboard_holds_new_png "$file"
 }
 
-mkdir -p "$XDG_CONFIG_HOME/Quorvel"
-printf '[General]\ndidOfferFinderRightClickMenu=true\n' >"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+settle_finder_offer
 
 step "a region by the command, which starts Quorvel: exactly the dragged pixels, and no pointer"
 # rest X Y: the pointer rests there while the screen is taken, or out of the way through the portal.

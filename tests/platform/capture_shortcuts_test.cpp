@@ -10,15 +10,17 @@ namespace {
 
 TEST(CaptureShortcutsTest, EachDesktopGetsTheKeysInItsOwnSyntax) {
     const std::vector<std::vector<std::string>> expected = {
-        // portal, GNOME, sway, Hyprland, for people
-        {"Print", "Print", "Print", ", Print", "Print"},
-        {"CTRL+SHIFT+LOGO+4", "<Control><Shift><Super>4", "Ctrl+Shift+Mod4+4", "CTRL SHIFT SUPER, 4", "Ctrl+Shift+Super+4"},
-        {"CTRL+SHIFT+LOGO+3", "<Control><Shift><Super>3", "Ctrl+Shift+Mod4+3", "CTRL SHIFT SUPER, 3", "Ctrl+Shift+Super+3"},
+        // portal, GNOME, sway, Hyprland, KDE, for people
+        {"Print", "Print", "Print", ", Print", "Print", "Print"},
+        {"CTRL+SHIFT+LOGO+4", "<Control><Shift><Super>4", "Ctrl+Shift+Mod4+4", "CTRL SHIFT SUPER, 4",
+         "Ctrl+Shift+Meta+4", "Ctrl+Shift+Super+4"},
+        {"CTRL+SHIFT+LOGO+3", "<Control><Shift><Super>3", "Ctrl+Shift+Mod4+3", "CTRL SHIFT SUPER, 3",
+         "Ctrl+Shift+Meta+3", "Ctrl+Shift+Super+3"},
     };
     for (std::size_t i = 0; i < captureShortcuts.size(); ++i) {
         std::vector<std::string> texts;
         for (const KeySyntax syntax : {KeySyntax::portal, KeySyntax::gnome, KeySyntax::sway, KeySyntax::hyprland,
-                                       KeySyntax::plain}) {
+                                       KeySyntax::kde, KeySyntax::plain}) {
             texts.push_back(keyText(captureShortcuts[i], syntax));
         }
         EXPECT_EQ(texts, expected[i]) << i;

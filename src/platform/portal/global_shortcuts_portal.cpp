@@ -58,17 +58,21 @@ const CaptureShortcut* shortcutNamed(const QString& name) {
     return found == captureShortcuts.end() ? nullptr : &*found;
 }
 
-QList<PortalShortcut> portalShortcuts(const std::vector<std::uint32_t>& identifiers) {
+QList<PortalShortcut> portalShortcuts(const std::vector<std::uint32_t>& identifiers, GlobalShortcutsDesktop& desktop) {
     QList<PortalShortcut> shortcuts;
     for (const std::uint32_t identifier : identifiers) {
         const CaptureShortcut& shortcut = *shortcutFor(identifier);
-        shortcuts.push_back({QString::fromLatin1(shortcut.name),
-                             {{QStringLiteral("description"), QString::fromLatin1(shortcut.description)},
-                              {QStringLiteral("preferred_trigger"),
-                               QString::fromStdString(keyText(shortcut, KeySyntax::portal))}}});
+        shortcuts.push_back(
+            {QString::fromLatin1(shortcut.name),
+             {{QStringLiteral("description"), QString::fromLatin1(shortcut.description)},
+              {QStringLiteral("preferred_trigger"), QString::fromStdString(desktop.preferredTrigger(shortcut))}}});
     }
     return shortcuts;
 }
+
+// The same in every run: KDE Plasma keeps the keys of a session's shortcuts, the user's choices among
+// them, under a name ending in this token, and a key kept under an earlier name stays taken.
+const QString sessionToken = QStringLiteral("Quorvel");
 
 // The session handle arrives as a string, as the interface has it, or as an object path.
 QString pathIn(const QVariant& value) {
@@ -77,7 +81,8 @@ QString pathIn(const QVariant& value) {
 
 }  // namespace
 
-GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus) : bus(std::move(bus)) {
+GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, std::unique_ptr<GlobalShortcutsDesktop> desktop)
+    : bus(std::move(bus)), desktop(std::move(desktop)) {
     // Slots are matched to signals by their parameters' registered types.
     qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<PortalShortcut>();
@@ -135,10 +140,12 @@ void GlobalShortcutsPortal::grabsRequested() {
     }
     bus.connect(PortalNames::service, PortalNames::desktopPath, interface, QStringLiteral("Activated"), this,
                 SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus.connect(PortalNames::service, PortalNames::desktopPath, interface, QStringLiteral("ShortcutsChanged"), this,
+                SLOT(shortcutsChanged(QDBusMessage)));
     // KDE Plasma 5.27 registers only the shortcuts named here, whatever BindShortcuts is given later.
     const QVariantMap options{{QStringLiteral("handle_token"), PortalNames::newHandleToken()},
-                              {QStringLiteral("session_handle_token"), PortalNames::newHandleToken()},
-                              {QStringLiteral("shortcuts"), QVariant::fromValue(portalShortcuts(taken))}};
+                              {QStringLiteral("session_handle_token"), sessionToken},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(portalShortcuts(taken, *desktop))}};
     request(QStringLiteral("CreateSession"), {options}, options.value(QStringLiteral("handle_token")).toString(),
             SLOT(sessionCreated(uint, QVariantMap)));
 }
@@ -178,8 +185,8 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
     }
     const QString token = PortalNames::newHandleToken();
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(portalShortcuts(taken)), QString(),
-             QVariantMap{{QStringLiteral("handle_token"), token}}},
+            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(portalShortcuts(taken, *desktop)),
+             QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
             token, SLOT(shortcutsBound(uint, QVariantMap)));
 }
 
@@ -192,15 +199,25 @@ void GlobalShortcutsPortal::shortcutsBound(uint response, const QVariantMap& res
         answer(std::nullopt);
         return;
     }
-    std::map<std::uint32_t, std::string> bound;
-    const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
-    for (const PortalShortcut& shortcut : shortcuts) {
+    settle(results.value(QStringLiteral("shortcuts")));
+}
+
+void GlobalShortcutsPortal::shortcutsChanged(const QDBusMessage& change) {
+    // Before the binding's answer the change is part of it.
+    if (pathIn(change.arguments().value(0)) == session && pendingRequest.isEmpty()) {
+        settle(change.arguments().value(1));
+    }
+}
+
+void GlobalShortcutsPortal::settle(const QVariant& shortcuts) {
+    std::map<std::uint32_t, std::string> described;
+    for (const PortalShortcut& shortcut : qdbus_cast<QList<PortalShortcut>>(shortcuts)) {
         if (const CaptureShortcut* ours = shortcutNamed(shortcut.id)) {
-            bound[static_cast<std::uint32_t>(ours->id)] =
+            described[static_cast<std::uint32_t>(ours->id)] =
                 shortcut.properties.value(QStringLiteral("trigger_description")).toString().toStdString();
         }
     }
-    answer(bound);
+    answer(desktop->settle(session, described));
 }
 
 void GlobalShortcutsPortal::activated(const QDBusObjectPath& from, const QString& shortcutId, qulonglong,

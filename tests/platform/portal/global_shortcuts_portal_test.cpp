@@ -88,9 +88,10 @@ TEST_F(GlobalShortcutsPortalTest, TheSessionCarriesTheShortcutsWhichAreBoundAndA
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, patienceMs));
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].has_value());
-    EXPECT_EQ(*answers[0], (std::map<std::uint32_t, std::string>{{1, "desktop:Print"},
-                                                                   {2, "desktop:CTRL+SHIFT+LOGO+4"},
-                                                                   {3, "desktop:CTRL+SHIFT+LOGO+3"}}));
+    EXPECT_EQ(answers[0]->bound,
+              (std::map<std::uint32_t, DesktopShortcut>{{1, {"desktop:Print", true, ""}},
+                                                        {2, {"desktop:CTRL+SHIFT+LOGO+4", true, ""}},
+                                                        {3, {"desktop:CTRL+SHIFT+LOGO+3", true, ""}}}));
 
     const QJsonArray asked = calls();
     ASSERT_EQ(asked.size(), 2);

@@ -1,0 +1,27 @@
+# Sourced by the end-to-end scripts for KWin (scripts/run-in-kwin-session), after wayland_steps.sh, with
+# `quorvel`, `screen_tool`, `input_tool` and `work` set. Spectacle, KWin's own screenshot tool, tells what
+# the output shows, without the pointer; the pointer and keys come through KWin's fake input.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/kwin-trust.sh"
+
+command -v spectacle >/dev/null 2>&1 || skip "kwin: Spectacle is not installed"
+
+# What the output shows.
+shoot() { spectacle --background --nonotify --fullscreen --output "$work/shown.png" >/dev/null 2>&1; }
+screen_shows_picture() { shoot && [ "$("$screen_tool" compare "$work/shown.png" 0 0)" = "1920x1080 0" ]; }
+# The overlay is up and has drawn: the dimmed picture covers most of the output.
+overlay_shown() {
+  local mismatches
+  shoot && read -r _ mismatches _ < <("$screen_tool" compare "$work/shown.png" 0 0) &&
+    [ "$mismatches" -gt $(( 1920 * 1080 / 2 )) ]
+}
+
+# Shows a full-screen picture in which every pixel differs, and starts the input client as the coprocess
+# `pointer`; KWin grants it fake input through a launcher entry of the tests' own.
+show_picture_and_start_input() {
+  kwin_trust "$input_tool" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+  "$screen_tool" show >"$work/picture.log" 2>&1 &
+  pids+=($!)
+  wait_for "the picture on the output" screen_shows_picture
+  coproc pointer { "$input_tool"; }
+  pids+=($pointer_PID)
+}
