@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 
 #include <algorithm>
+#include <set>
 
 namespace quorvel {
 
@@ -77,6 +78,15 @@ const QString sessionToken = QStringLiteral("Quorvel");
 // The session handle arrives as a string, as the interface has it, or as an object path.
 QString pathIn(const QVariant& value) {
     return value.userType() == qMetaTypeId<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path() : value.toString();
+}
+
+// Whether a portal's list of shortcuts names every one of `ours`.
+bool namesAll(const QVariant& listed, const QList<PortalShortcut>& ours) {
+    std::set<QString> named;
+    for (const PortalShortcut& shortcut : qdbus_cast<QList<PortalShortcut>>(listed)) {
+        named.insert(shortcut.id);
+    }
+    return std::ranges::all_of(ours, [&named](const PortalShortcut& shortcut) { return named.contains(shortcut.id); });
 }
 
 }  // namespace
@@ -181,6 +191,24 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
             qCWarning(lcPortal, "CreateSession: the portal answered without a session handle");
         }
         answer(std::nullopt);
+        return;
+    }
+    // KDE Plasma 5.27 keeps the shortcuts the session was created with, and answers BindShortcuts by
+    // opening its shortcut settings: asked only when the session lacks ours, that happens once, not at
+    // every start.
+    const QString token = PortalNames::newHandleToken();
+    request(QStringLiteral("ListShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap{{QStringLiteral("handle_token"), token}}}, token,
+            SLOT(shortcutsListed(uint, QVariantMap)));
+}
+
+void GlobalShortcutsPortal::shortcutsListed(uint response, const QVariantMap& results) {
+    bus.disconnect(PortalNames::service, pendingRequest, PortalNames::requestInterface, QLatin1String(responseSignal), this,
+                   SLOT(shortcutsListed(uint, QVariantMap)));
+    pendingRequest.clear();
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    if (response == 0 && namesAll(listed, portalShortcuts(taken, *desktop))) {
+        settle(listed);
         return;
     }
     const QString token = PortalNames::newHandleToken();

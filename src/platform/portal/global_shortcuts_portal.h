@@ -43,6 +43,7 @@ public:
 
 private slots:
     void sessionCreated(uint response, const QVariantMap& results);
+    void shortcutsListed(uint response, const QVariantMap& results);
     void shortcutsBound(uint response, const QVariantMap& results);
     void activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
                    const QVariantMap& options);

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """A desktop portal with only the GlobalShortcuts interface, on the session bus, for tests.
 
-Modes: "accept" binds every shortcut, naming its trigger "desktop:" + the preferred one; "refuse" answers
-BindShortcuts with response 1 (the user cancelled); "absent" has the portal's name but not the interface.
+Modes: "accept" binds every shortcut, naming its trigger "desktop:" + the preferred one; "kept" does the
+same already for the shortcuts CreateSession names, as KDE Plasma 5.27 does, which ListShortcuts then
+lists; "refuse" answers BindShortcuts with response 1 (the user cancelled); "absent" has the portal's
+name but not the interface.
 Tests read what it was asked through org.quorvel.test.FakePortal.Calls (JSON) and have it emit Activated
 through Activate(shortcut id, whether for the caller's session)."""
 import json
@@ -21,6 +23,7 @@ TEST = "org.quorvel.test.FakePortal"
 mode = sys.argv[1]
 calls = []
 sessions = []
+kept = {}  # the shortcuts a session holds, by session path
 
 
 def sender_element(sender):
@@ -38,6 +41,13 @@ def plain(value):
     if isinstance(value, (dbus.Int32, dbus.UInt32, dbus.Int64, dbus.UInt64, dbus.Byte)):
         return int(value)
     return str(value)
+
+
+def bound(shortcuts):
+    """The shortcuts as the portal answers them: each trigger "desktop:" + the preferred one."""
+    return dbus.Array([dbus.Struct((name, dbus.Dictionary(
+        {"description": props["description"], "trigger_description": "desktop:" + props["preferred_trigger"]},
+        signature="sv"))) for name, props in shortcuts], signature="(sa{sv})")
 
 
 class Request(dbus.service.Object):
@@ -84,6 +94,8 @@ class Portal(dbus.service.Object):
         element = sender_element(sender)
         session = f"{DESKTOP}/session/{element}/{options['session_handle_token']}"
         sessions.append(Session(self.bus, session))
+        if mode == "kept":
+            kept[session] = bound(options["shortcuts"])
         request = f"{DESKTOP}/request/{element}/{options['handle_token']}"
         answer_later(self.bus, request, 0, {"session_handle": dbus.String(session)})
         return dbus.ObjectPath(request)
@@ -95,11 +107,15 @@ class Portal(dbus.service.Object):
         if mode == "refuse":
             answer_later(self.bus, request, 1, {})
         else:
-            bound = dbus.Array([dbus.Struct((name, dbus.Dictionary(
-                {"description": props["description"],
-                 "trigger_description": "desktop:" + props["preferred_trigger"]}, signature="sv")))
-                for name, props in shortcuts], signature="(sa{sv})")
-            answer_later(self.bus, request, 0, {"shortcuts": bound})
+            answer_later(self.bus, request, 0, {"shortcuts": bound(shortcuts)})
+        return dbus.ObjectPath(request)
+
+    @dbus.service.method(SHORTCUTS, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")
+    def ListShortcuts(self, session, options, sender=None):
+        calls.append({"method": "ListShortcuts", "session": str(session)})
+        request = f"{DESKTOP}/request/{sender_element(sender)}/{options['handle_token']}"
+        listed = kept.get(str(session), dbus.Array([], signature="(sa{sv})"))
+        answer_later(self.bus, request, 0, {"shortcuts": listed})
         return dbus.ObjectPath(request)
 
     @dbus.service.signal(SHORTCUTS, signature="osta{sv}")

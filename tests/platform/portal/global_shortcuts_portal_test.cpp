@@ -93,11 +93,13 @@ TEST_F(GlobalShortcutsPortalTest, TheSessionCarriesTheShortcutsWhichAreBoundAndA
                                                         {2, {"desktop:CTRL+SHIFT+LOGO+4", true, ""}},
                                                         {3, {"desktop:CTRL+SHIFT+LOGO+3", true, ""}}}));
 
+    // The new session lacks them: they are bound.
     const QJsonArray asked = calls();
-    ASSERT_EQ(asked.size(), 2);
+    ASSERT_EQ(asked.size(), 3);
     const QJsonObject creation = asked[0].toObject();
-    const QJsonObject binding = asked[1].toObject();
+    const QJsonObject binding = asked[2].toObject();
     EXPECT_EQ(creation["method"].toString(), "CreateSession");
+    EXPECT_EQ(asked[1].toObject()["method"].toString(), "ListShortcuts");
     EXPECT_EQ(binding["method"].toString(), "BindShortcuts");
     // Both name the same three shortcuts with their preferred triggers.
     const QJsonArray expected = QJsonDocument::fromJson(R"([
@@ -120,8 +122,23 @@ TEST_F(GlobalShortcutsPortalTest, TheSessionCarriesTheShortcutsWhichAreBoundAndA
 
     // Letting the manager go closes the session, which releases the shortcuts.
     manager.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls().size() == 3; }, patienceMs));
-    EXPECT_EQ(calls()[2].toObject(), (QJsonObject{{"method", "Close"}, {"session", session}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls().size() == 4; }, patienceMs));
+    EXPECT_EQ(calls()[3].toObject(), (QJsonObject{{"method", "Close"}, {"session", session}}));
+}
+
+// KDE Plasma answers BindShortcuts by opening its settings: a session that already holds the shortcuts
+// is not asked to bind them.
+TEST_F(GlobalShortcutsPortalTest, ASessionHoldingTheShortcutsIsNotAskedToBindThem) {
+    startFake(QStringLiteral("kept"));
+    auto manager = registeredManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, patienceMs));
+    ASSERT_TRUE(answers[0].has_value());
+    EXPECT_EQ(answers[0]->bound.at(2), (DesktopShortcut{"desktop:CTRL+SHIFT+LOGO+4", true, ""}));
+    QStringList methods;
+    for (const QJsonValue call : calls()) {
+        methods.push_back(call.toObject()["method"].toString());
+    }
+    EXPECT_EQ(methods, (QStringList{"CreateSession", "ListShortcuts"}));
 }
 
 TEST_F(GlobalShortcutsPortalTest, ARefusalIsReportedAndAPortalWithoutTheInterfaceIsNotUsed) {
