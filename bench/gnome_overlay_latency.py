@@ -3,10 +3,12 @@
 running and writing its Wayland protocol log (WAYLAND_DEBUG=client) to LOG. For each run, `quorvel
 --capture region` is started and timed until GNOME Shell tells the running Quorvel that the overlay is on
 the monitor (its first wl_surface.enter, stamped in the log by libwayland), and until the command has
-exited; then Escape, pressed through the remote-desktop input tool, cancels it. In the same run: GNOME's
-own tool writing the screen to a file, start to exit, and the Screenshot portal's own answer to a
-non-interactive request. A warm-up run of each comes first. Prints one JSON object a line:
-{"tool": …, "command": …, "runs": …, "median_ms": …, …}, or {"tool": …, "command": …, "error": …}.
+exited; then Escape, pressed through the remote-desktop input tool, cancels it. Quorvel's own part of
+that time, before its request to the Screenshot portal and after the answer, comes from the time stamps
+of its log (see portal_additions.py). In the same run: GNOME's own tool writing the screen to a file,
+start to exit, and the Screenshot portal's own answer to a non-interactive request. A warm-up run of each
+comes first. Prints one JSON object a line: {"tool": …, "command": …, "runs": …, "median_ms": …, …}, or
+{"tool": …, "command": …, "error": …}.
 
     gnome_overlay_latency.py RUNS QUORVEL LOG INPUT_TOOL SCRATCH
 """
@@ -21,7 +23,9 @@ import time
 from gi.repository import Gio, GLib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import shown_surfaces  # noqa: E402
+import portal_additions  # noqa: E402
 
 GIVE_UP_S = 20
 
@@ -62,6 +66,9 @@ class Input:
 
 
 def quorvel_run(quorvel, log, keys):
+    """The overlay's time on the monitor and the command's run time, from its start, and the start on the
+    monotonic clock of Quorvel's log."""
+    started_on_log_clock = time.monotonic() * 1000
     started = now_ms()
     subprocess.run([quorvel, "--capture", "region"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     exited = now_ms() - started
@@ -69,7 +76,7 @@ def quorvel_run(quorvel, log, keys):
     shown = (overlays(log)[0]["shown_at"] - started % LOG_CLOCK_MS) % LOG_CLOCK_MS
     keys.send("keys Escape")
     wait_until(lambda: not overlays(log), "the overlay to go")
-    return shown, exited
+    return shown, exited, started_on_log_clock
 
 
 def command_run(command):
@@ -115,9 +122,9 @@ def measure(tool, command, runs, once):
         return {"tool": tool, "command": command, "error": "could not be measured"}
     result = {"tool": tool, "command": command, "runs": runs}
     if isinstance(samples[0], tuple):
-        shown, exited = zip(*samples)
+        shown, exited, started = zip(*samples)
         result.update(median_ms=statistics.median(shown), exit_median_ms=statistics.median(exited),
-                      samples_ms=list(shown), exit_samples_ms=list(exited))
+                      samples_ms=list(shown), exit_samples_ms=list(exited), start_ms=list(started))
     else:
         result.update(median_ms=statistics.median(samples), samples_ms=samples)
     return result
@@ -134,6 +141,8 @@ def main():
                 lambda: portal_run(Gio.bus_get_sync(Gio.BusType.SESSION, None))),
     ]
     keys.close()
+    if "start_ms" in results[0]:
+        results[0].update(portal_additions.additions(log, results[0]["start_ms"], results[0]["samples_ms"]) or {})
     for result in results:
         print(json.dumps(result))
     return 0 if "median_ms" in results[0] else 1

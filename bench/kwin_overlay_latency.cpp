@@ -11,17 +11,21 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -48,7 +52,7 @@ public:
              << QVariantMap{{QStringLiteral("include-cursor"), false}, {QStringLiteral("native-resolution"), true}}
              << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
         ::close(ends[1]);
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        const QDBusMessage reply = answer(QDBusConnection::sessionBus().asyncCall(call, 10000), run);
         call = QDBusMessage();
         std::optional<int> value;
         const auto results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
@@ -76,6 +80,24 @@ public:
     }
 
 private:
+    // KWin answers a screenshot only after the frames it renders meanwhile, its own screenshots of the
+    // timed command's work among them: `run`'s end is noted as it comes while the answer is awaited, not
+    // once it is there.
+    static QDBusMessage answer(const QDBusPendingCall& pending, Run* run) {
+        std::optional<QSocketNotifier> ended;
+        if (run != nullptr && run->ended >= 0) {
+            ended.emplace(run->ended, QSocketNotifier::Read);
+            QObject::connect(&*ended, &QSocketNotifier::activated, [&ended, run] {
+                ended->setEnabled(false);
+                run->noteEnd();
+            });
+        }
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        if (!watcher.isFinished()) loop.exec();
+        return watcher.reply();
+    }
     static bool readFully(int fd, unsigned char* into, size_t count) {
         size_t done = 0;
         while (done < count) {

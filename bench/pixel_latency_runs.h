@@ -85,8 +85,11 @@ inline int measureRuns(const char* tool, PixelProbe& probe, const Options& optio
     }
     std::vector<double> samples;
     std::vector<double> exits;
+    // When each run began on the system's monotonic clock, which programs' logs can be set against.
+    std::vector<double> starts;
     for (int i = 0; i < options.runs; ++i) {
         Run run(options.trigger);
+        starts.push_back(std::chrono::duration<double, std::milli>(run.started.time_since_epoch()).count());
         if (run.ended < 0) {
             std::fprintf(stderr, "%s: cannot start %s\n", tool, options.trigger[0].c_str());
             return 1;
@@ -113,10 +116,10 @@ inline int measureRuns(const char* tool, PixelProbe& probe, const Options& optio
         // The tool tidies up after a cancel before it takes the next request.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    std::printf("{\"runs\": %d, \"median_ms\": %.1f, \"exit_median_ms\": %.1f, %s, %s}\n", options.runs,
-                samples.empty() ? median(exits) : median(samples),
-                median(exits), jsonList("samples_ms", samples).c_str(),
-                jsonList("exit_samples_ms", exits).c_str());
+    std::printf("{\"runs\": %d, \"median_ms\": %.1f, \"exit_median_ms\": %.1f, %s, %s, %s}\n", options.runs,
+                samples.empty() ? median(exits) : median(samples), median(exits),
+                jsonList("samples_ms", samples).c_str(), jsonList("exit_samples_ms", exits).c_str(),
+                jsonList("start_ms", starts).c_str());
     return 0;
 }
 

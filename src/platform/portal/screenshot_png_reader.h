@@ -12,9 +12,10 @@ namespace quorvel {
 
 // Reads the PNG files that screenshot portals write, several times faster than Qt's reader: plain 8-bit
 // RGB or RGBA pictures are inflated in one piece and unfiltered straight into an image, whose memory is
-// kept for the next picture of the same size. Any other file (another depth, a palette, interlacing,
-// transparency, a colour profile, text) goes to Qt's reader. Either way the image is the one Qt's reader
-// gives.
+// kept for the next picture of the same size. The portals' files carry a resolution (KDE Plasma) or plain
+// texts (GNOME), which the image gets as Qt's reader would give them. Any other file (another depth, a
+// palette, interlacing, transparency, a colour profile, compressed text, an offset) goes to Qt's reader.
+// Either way the image is the one Qt's reader gives.
 class ScreenshotPngReader {
 public:
     ScreenshotPngReader();
@@ -28,7 +29,10 @@ public:
     void releaseSpareMemory();
 
 private:
+    struct Layout;
     bool readPlain(const QByteArray& file, QImage& image);
+    // The file's chunks, its image data joined in `compressed`; false for a file Qt's reader must take.
+    bool readChunks(const QByteArray& file, Layout& layout);
 
     libdeflate_decompressor* decompressor;
     // The last picture read here: reused once every copy handed out is gone.

@@ -77,6 +77,8 @@ ScreenshotPortalRequest::ScreenshotPortalRequest(QDBusConnection bus, std::chron
                                      {QStringLiteral("interactive"), mode == PortalScreenshotMode::userChooses},
                                      {QStringLiteral("modal"), false}};
     auto* pending = new QDBusPendingCallWatcher(this->bus.asyncCall(call), this);
+    // With the log's time stamps, this and the answer's message tell the portal's time from ours.
+    qCDebug(lcPortal, "Screenshot asked for: %s", qUtf8Printable(requestPath));
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
         callAnswered(pending->reply());
         pending->deleteLater();
@@ -114,6 +116,7 @@ void ScreenshotPortalRequest::callAnswered(const QDBusMessage& reply) {
 }
 
 void ScreenshotPortalRequest::receive(uint code, const QVariantMap& values) {
+    qCDebug(lcPortal, "Screenshot answered: %s (response %u)", qUtf8Printable(requestPath), code);
     const QString uri = values.value(QStringLiteral("uri")).toString();
     if (code == 0 && !uri.isEmpty()) {
         finish({ScreenshotPortalAnswer::Status::taken, uri});
