@@ -4,6 +4,7 @@
 #include "support/skip_or_fail_on_ci.h"
 #include "support/x11_other_client.h"
 #include "ui/main_menu_builder.h"
+#include "ui/menu_at_pointer.h"
 #include "ui/responder_chain.h"
 #include "../recording_environment.h"
 
@@ -33,6 +34,7 @@ constexpr int patienceMs = 10000;
 class TrayEnvironment : public RecordingEnvironment {
 public:
     void showStatusItem(QSystemTrayIcon& item) override { item.show(); }
+    void openStatusMenu(QMenu& menu) override { openMenuAtPointer(menu); }
 };
 
 using testing_support::menuItem;
