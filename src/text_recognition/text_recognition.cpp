@@ -1,9 +1,12 @@
 #include "text_recognition/text_recognition.h"
 
+#include "text_recognition/text_lines.h"
+
 #include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <array>
@@ -58,6 +61,38 @@ struct PixRelease {
 };
 using PixHandle = std::unique_ptr<Pix, PixRelease>;
 
+// A terminal's block cursor is a solid box one character wide: read as a letter, or joined to the
+// line above, it costs words. Solid boxes of a character's shape are painted over with the ground.
+// `picture` is dark ink on a light ground.
+void eraseBlockCursors(Pix* picture) {
+    const PixHandle ink(pixThresholdToBinary(picture, 128));
+    if (!ink) {
+        return;
+    }
+    Boxa* shapes = pixConnCompBB(ink.get(), 8);
+    for (int i = 0; i < boxaGetCount(shapes); ++i) {
+        l_int32 x = 0;
+        l_int32 y = 0;
+        l_int32 width = 0;
+        l_int32 height = 0;
+        boxaGetBoxGeometry(shapes, i, &x, &y, &width, &height);
+        // A letter's ink covers at most about half its box; a cursor's, with the letter under it cut
+        // out, most of it.
+        const bool characterShaped = height >= 8 && width * 10 >= height * 3 && width * 10 <= height * 12;
+        if (!characterShaped) {
+            continue;
+        }
+        Box* box = boxCreate(x, y, width, height);
+        l_int32 inked = 0;
+        pixCountPixelsInRect(ink.get(), box, &inked, nullptr);
+        if (inked * 4 >= width * height * 3) {
+            pixSetInRectArbitrary(picture, box, 255);
+        }
+        boxDestroy(&box);
+    }
+    boxaDestroy(&shapes);
+}
+
 PixHandle enlargedPicture(const GreyPixels& pixels) {
     PixHandle picture(pixCreate(pixels.width, pixels.height, 8));
     if (!picture) {
@@ -73,6 +108,7 @@ PixHandle enlargedPicture(const GreyPixels& pixels) {
             SET_DATA_BYTE(line, x, invert ? 255 - row[x] : row[x]);
         }
     }
+    eraseBlockCursors(picture.get());
     return PixHandle(pixScaleGrayLI(picture.get(), float(enlargement), float(enlargement)));
 }
 
@@ -85,6 +121,30 @@ std::string withoutTrailingSpace(std::string text) {
     text.erase(std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base(),
                text.end());
     return text;
+}
+
+// The lines Tesseract found, in its reading order, with where they lie.
+std::vector<ReadLine> readLines(tesseract::TessBaseAPI& reader) {
+    std::vector<ReadLine> lines;
+    const std::unique_ptr<tesseract::ResultIterator> line(reader.GetIterator());
+    if (!line) {
+        return lines;
+    }
+    do {
+        const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (text == nullptr || !line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+            continue;
+        }
+        std::string words = withoutTrailingSpace(text.get());
+        if (!words.empty()) {
+            lines.push_back({std::move(words), top, bottom});
+        }
+    } while (line->Next(tesseract::RIL_TEXTLINE));
+    return lines;
 }
 
 // Tesseract asks this between words whether to give up.
@@ -128,9 +188,8 @@ std::optional<RecognizedText> recognizeText(const GreyPixels& pixels, const std:
     if (reader.Recognize(&monitor) != 0) {
         return RecognizedText{};
     }
-    const std::unique_ptr<char[]> read(reader.GetUTF8Text());
     RecognizedText result;
-    result.text = withoutTrailingSpace(read ? std::string(read.get()) : std::string());
+    result.text = joinedLines(readLines(reader));
     result.words = wordCount(result.text);
     return result;
 }

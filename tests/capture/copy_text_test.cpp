@@ -1,6 +1,7 @@
 #include "capture/controller/capture_controller.h"
 #include "capture/controller/destination_menu.h"
 #include "capture/controller/text_copy.h"
+#include "support/word_accuracy.h"
 #include "toast_text.h"
 #include "ui/hud.h"
 
@@ -63,19 +64,8 @@ QImage rendered(const QStringList& lines, QColor ink = Qt::black, QColor paper =
     return image;
 }
 
-QStringList wordsOf(const QString& text) { return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts); }
-
-// The share of the expected words read right and in order: their longest common subsequence.
-double shareOfWordsRight(const QStringList& expected, const QStringList& read) {
-    std::vector<std::vector<int>> common(expected.size() + 1, std::vector<int>(read.size() + 1));
-    for (qsizetype i = 1; i <= expected.size(); ++i) {
-        for (qsizetype j = 1; j <= read.size(); ++j) {
-            common[i][j] = expected[i - 1] == read[j - 1] ? common[i - 1][j - 1] + 1
-                                                         : std::max(common[i - 1][j], common[i][j - 1]);
-        }
-    }
-    return double(common[expected.size()][read.size()]) / double(expected.size());
-}
+using testing_support::shareOfWordsRight;
+using testing_support::wordsOf;
 
 class CopyTextTest : public ::testing::Test {
 protected:

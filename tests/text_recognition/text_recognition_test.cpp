@@ -1,3 +1,4 @@
+#include "text_recognition/text_lines.h"
 #include "text_recognition/text_recognition.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,26 @@ TEST(TextRecognitionTest, ReadsInTheLocalesLanguageWhenItsModelIsInstalledAndAlw
     };
     for (const auto& c : cases) {
         EXPECT_EQ(recognitionLanguages(c.locale, c.installed), c.languages) << c.locale;
+    }
+}
+
+// Lines 13 rows high, 17 rows apart as in a terminal, unless the picture leaves rows empty between them.
+TEST(TextLinesTest, AnEmptyLineStandsForEachEmptyRowOfThePictureAndForNothingElse) {
+    const struct {
+        const char* what;
+        std::vector<ReadLine> lines;
+        std::string text;
+    } cases[] = {
+        {"lines one after the other", {{"one", 0, 13}, {"two", 17, 30}, {"three", 34, 47}}, "one\ntwo\nthree"},
+        {"a line without ascenders or descenders", {{"Next", 0, 13}, {"ok", 21, 27}}, "Next\nok"},
+        {"an empty row between", {{"one", 0, 13}, {"two", 34, 47}}, "one\n\ntwo"},
+        {"two empty rows between", {{"one", 0, 13}, {"two", 51, 64}}, "one\n\n\ntwo"},
+        {"a column beside the last line", {{"left", 40, 53}, {"right", 0, 13}}, "left\nright"},
+        {"one line", {{"alone", 5, 18}}, "alone"},
+        {"none", {}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinedLines(c.lines), c.text) << c.what;
     }
 }
 
