@@ -99,8 +99,9 @@ void AppDelegate::offerOnce(const char* settingKey, std::function<void()> offer)
     QTimer::singleShot(0, this, std::move(offer));
 }
 
+// Left unrecorded where no file manager is installed, so that installing one brings the offer.
 void AppDelegate::offerFinderMenuSetupIfNeeded() {
-    if (environment.finderExtensionEnabled()) {
+    if (!environment.fileManagerFound() || environment.finderExtensionEnabled()) {
         return;
     }
     offerOnce(didOfferFinderMenuKey, [this] {
@@ -219,6 +220,7 @@ void AppDelegate::captureFullScreen() { environment.startFullScreenCapture(); }
 void AppDelegate::captureWindow() { environment.startWindowPick(); }
 void AppDelegate::captureRegionLater() { startCapture(CaptureRequest::region, chosenCaptureDelay()); }
 void AppDelegate::captureFullScreenLater() { startCapture(CaptureRequest::screen, chosenCaptureDelay()); }
+void AppDelegate::captureWindowLater() { startCapture(CaptureRequest::window, chosenCaptureDelay()); }
 void AppDelegate::openDateShift() { environment.showDateShiftWindow(); }
 void AppDelegate::manageFinderMenu() { environment.showFinderManagement(); }
 void AppDelegate::quit() { environment.quit(); }

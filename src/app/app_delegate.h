@@ -57,6 +57,7 @@ public:
     // After the delay the user chose in the status menu.
     void captureRegionLater();
     void captureFullScreenLater();
+    void captureWindowLater();
     void openImage();
     void openDateShift();
     void manageFinderMenu();
@@ -74,6 +75,8 @@ private:
     void setupStatusItem();
     void addShortcutRow(QMenu& menu);
     void showDesktopAnswer(const DesktopShortcutAnswer& answer);
+    // `desktopAnswer`: what a desktop that binds the keys itself settled, none before it answered.
+    void showCaptureKeys(const DesktopShortcutAnswer& desktopAnswer);
     // Queues `offer` unless the setting says it was made before, and records that it now was.
     void offerOnce(const char* settingKey, std::function<void()> offer);
     void offerFinderMenuSetupIfNeeded();
@@ -96,6 +99,10 @@ private:
     std::unique_ptr<QSystemTrayIcon> item;
     // Rewritten when the desktop answers or the shortcuts are added.
     QAction* shortcutRow = nullptr;
+    QAction* captureRegionRow = nullptr;
+    QAction* captureFullScreenRow = nullptr;
+    // None where no window can be captured.
+    QAction* captureWindowRow = nullptr;
     // Last, so that no decoded image arrives while the rest goes.
     std::unique_ptr<ImageOpenings> openings;
 };

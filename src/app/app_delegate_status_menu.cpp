@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "app/app_environment.h"
+#include "app/capture_row_keys.h"
 #include "platform/global_coordinates.h"
 
 #include <QActionGroup>
@@ -27,6 +28,16 @@ QIcon statusIcon() {
 const QString gnomeShortcutsAdded =
     QStringLiteral("Shortcut: Print Screen  ·  Ctrl+Shift+Super+4 (GNOME keyboard shortcuts)");
 
+const QString captureRegionTitle = QStringLiteral("Capture Region…");
+const QString captureFullScreenTitle = QStringLiteral("Capture Full Screen");
+const QString captureWindowTitle = QStringLiteral("Capture Window");
+
+// The key goes into the menu's column of keys as text. As the row's own shortcut it would be a second
+// binding of the key, one that does nothing in a tray menu: the session's hot key is what works.
+QString withKey(const QString& title, const std::string& key) {
+    return key.empty() ? title : title + QLatin1Char('\t') + QString::fromStdString(key);
+}
+
 // The delays a delayed capture offers, the first one being what it waits until the user picks another.
 constexpr std::array captureDelayChoices{3, 5, 10};
 
@@ -43,9 +54,17 @@ void AppDelegate::addDelayedCaptureRows(QMenu& menu) {
     QObject::connect(region, &QAction::triggered, this, &AppDelegate::captureRegionLater);
     QAction* screen = menu.addAction(QString());
     QObject::connect(screen, &QAction::triggered, this, &AppDelegate::captureFullScreenLater);
-    const auto retitle = [region, screen](int seconds) {
+    QAction* window = nullptr;
+    if (environment.capturesWindows()) {
+        window = menu.addAction(QString());
+        QObject::connect(window, &QAction::triggered, this, &AppDelegate::captureWindowLater);
+    }
+    const auto retitle = [region, screen, window](int seconds) {
         region->setText(QStringLiteral("Capture Region in %1 Seconds").arg(seconds));
-        screen->setText(QStringLiteral("Capture Screen in %1 Seconds").arg(seconds));
+        screen->setText(QStringLiteral("Capture Full Screen in %1 Seconds").arg(seconds));
+        if (window != nullptr) {
+            window->setText(QStringLiteral("Capture Window in %1 Seconds").arg(seconds));
+        }
     };
     QMenu* delays = menu.addMenu(QStringLiteral("Capture Delay"));
     auto* choices = new QActionGroup(delays);
@@ -105,6 +124,7 @@ void AppDelegate::showDesktopAnswer(const DesktopShortcutAnswer& answer) {
     if (shortcutRow == nullptr) {
         return;
     }
+    showCaptureKeys(answer);
     shortcutRow->disconnect(this);
     shortcutRow->setEnabled(false);
     if (!answer) {
@@ -144,6 +164,20 @@ void AppDelegate::addGnomeShortcuts() {
     shortcutRow->setText(gnomeShortcutsAdded);
     shortcutRow->disconnect(this);
     shortcutRow->setEnabled(false);
+    showCaptureKeys({});
+}
+
+// Each capture row names the key that starts its capture in this session: the shortcut row's truth.
+void AppDelegate::showCaptureKeys(const DesktopShortcutAnswer& desktopAnswer) {
+    const HotKeyRoute route = environment.hotKeyRoute();
+    const CaptureRowKeys found = captureRowKeys(
+        {route, keys.grabbedKeys(), desktopAnswer,
+         route == HotKeyRoute::gnomeCustomShortcuts && environment.gnomeShortcutsAdded()});
+    captureRegionRow->setText(withKey(captureRegionTitle, found.region));
+    captureFullScreenRow->setText(withKey(captureFullScreenTitle, found.fullScreen));
+    if (captureWindowRow != nullptr) {
+        captureWindowRow->setText(withKey(captureWindowTitle, found.window));
+    }
 }
 
 void AppDelegate::setupStatusItem() {
@@ -157,29 +191,31 @@ void AppDelegate::setupStatusItem() {
         return row;
     };
 
-    add(QStringLiteral("Capture Region…"), &AppDelegate::captureRegion);
-    add(QStringLiteral("Capture Full Screen"), &AppDelegate::captureFullScreen);
+    captureRegionRow = add(captureRegionTitle, &AppDelegate::captureRegion);
+    captureFullScreenRow = add(captureFullScreenTitle, &AppDelegate::captureFullScreen);
     // Wayland shows a client no other program's windows: there the row needs the desktop's own pick.
     if (environment.capturesWindows()) {
-        add(QStringLiteral("Capture Window"), &AppDelegate::captureWindow);
+        captureWindowRow = add(captureWindowTitle, &AppDelegate::captureWindow);
     }
     addDelayedCaptureRows(menu);
     add(QStringLiteral("Open Image in Editor…"), &AppDelegate::openImage);
     menu.addSeparator();
     add(QStringLiteral("Date Shift…"), &AppDelegate::openDateShift);
     menu.addSeparator();
-    if (environment.finderExtensionEnabled()) {
-        menu.addAction(QStringLiteral("File Manager Right-Click Menu: On"))->setEnabled(false);
-    } else {
-        add(QStringLiteral("Enable File Manager Right-Click Menu…"), &AppDelegate::manageFinderMenu);
+    // Without a file manager the menus would have nowhere to go.
+    if (environment.fileManagerFound()) {
+        add(environment.finderExtensionEnabled() ? QStringLiteral("Manage File Manager Menus…")
+                                                 : QStringLiteral("Enable File Manager Right-Click Menu…"),
+            &AppDelegate::manageFinderMenu);
+        menu.addSeparator();
     }
-    add(QStringLiteral("Manage File Manager Menus…"), &AppDelegate::manageFinderMenu);
-    menu.addSeparator();
     addShortcutRow(menu);
+    showCaptureKeys({});
     // No row for a screen-recording permission: X11 has none, and a desktop whose screenshot portal
     // has one asks for it itself.
     menu.addSeparator();
-    add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // No key: Ctrl+Q does nothing in a tray menu.
+    add(QStringLiteral("Quit Quorvel"), &AppDelegate::quit);
 
     item->setContextMenu(statusMenu.get());
     // A status item opens its menu on any click, not only the one that opens context menus. An X11 tray

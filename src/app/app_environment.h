@@ -57,6 +57,8 @@ public:
     // Tells the user that something they asked for could not be done: `message` says what, `reason` why.
     virtual void showProblem(const QString& message, const QString& reason) = 0;
 
+    // Whether a file manager the menus can go to is installed.
+    virtual bool fileManagerFound() = 0;
     virtual bool finderExtensionEnabled() = 0;
     virtual void showFinderManagement() = 0;
     // Brings the application forward and asks whether to turn on the file-manager menu; true for

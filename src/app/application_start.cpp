@@ -12,6 +12,11 @@ ApplicationStart startApplication(const std::vector<std::string>& arguments, std
     start.arguments.assign(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
     std::error_code unreadable;
     start.workingDirectory = std::filesystem::current_path(unreadable).string();
+    if (const std::optional<std::string> option = unknownOption(start.arguments)) {
+        errors << "quorvel: unknown option " << *option << "\n\n" << usageText();
+        start.exitStatus = 2;
+        return start;
+    }
     if (const std::optional<std::string> problem = captureArgumentsProblem(start.arguments)) {
         errors << "quorvel: " << *problem << '\n';
         start.exitStatus = 2;

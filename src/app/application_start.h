@@ -17,8 +17,8 @@ struct ApplicationStart {
     // The arguments without the program path, and the folder they were given in.
     std::vector<std::string> arguments;
     std::string workingDirectory;
-    // Set when this start is done: 2 for bad capture arguments, 0 once handed over, 1 when it could
-    // neither hand over nor become the running one.
+    // Set when this start is done: 2 for an unknown option or bad capture arguments, 0 once handed over,
+    // 1 when it could neither hand over nor become the running one.
     std::optional<int> exitStatus;
     // The claim of the running one; none where it runs on its own.
     std::unique_ptr<SingleInstance> instance;

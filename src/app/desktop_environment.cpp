@@ -100,6 +100,8 @@ void DesktopEnvironment::showProblem(const QString& message, const QString& reas
     ModalAlert::run({message, reason, {QStringLiteral("OK")}});
 }
 
+bool DesktopEnvironment::fileManagerFound() { return FinderIntegration::forThisUser().anyFileManagerFound(); }
+
 bool DesktopEnvironment::finderExtensionEnabled() { return FinderIntegration::forThisUser().isExtensionEnabled(); }
 
 void DesktopEnvironment::showFinderManagement() { FinderIntegrationDialog::showManagementInterface(); }

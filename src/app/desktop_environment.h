@@ -32,6 +32,7 @@ public:
     std::optional<QString> chooseImage() override;
     void beep() override;
     void showProblem(const QString& message, const QString& reason) override;
+    bool fileManagerFound() override;
     bool finderExtensionEnabled() override;
     void showFinderManagement() override;
     bool askToEnableFinderMenu() override;

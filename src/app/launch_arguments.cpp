@@ -1,16 +1,20 @@
 #include "app/launch_arguments.h"
 
 #include "app/incoming_urls.h"
+#include "app/modes_table.h"
 #include "finder_extension/quorvel_url.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace quorvel {
 namespace {
 
-constexpr std::string_view optionsWithOperand[] = {"--open", "--capture", "--delay"};
+// "-session" and its identifier are what a desktop's session manager restarts the program with, for
+// the toolkit to read.
+constexpr std::string_view optionsWithOperand[] = {"--open", "--capture", "--delay", "-session"};
 
 std::string absolute(const std::string& path, const std::string& workingDirectory) {
     if (path.starts_with('/') || workingDirectory.empty()) {
@@ -33,6 +37,39 @@ std::optional<int> delaySeconds(const std::string& operand) {
 std::optional<std::string> operandOf(const std::vector<std::string>& arguments, const char* option) {
     const auto found = std::ranges::find(arguments, option);
     return found != arguments.end() && found + 1 != arguments.end() ? std::optional(*(found + 1)) : std::nullopt;
+}
+
+bool takesOperand(const std::string& argument) {
+    return std::ranges::find(optionsWithOperand, argument) != std::ranges::end(optionsWithOperand);
+}
+
+// Markdown's code marks go; the words stay.
+std::string plain(std::string_view cell) {
+    std::string text;
+    for (const char c : cell) {
+        if (c != '`') text += c;
+    }
+    return text;
+}
+
+// `text` in lines of at most 80 columns, broken between words: the first after `firstIndent` spaces,
+// the others after `indent`.
+std::string wrapped(const std::string& text, std::size_t firstIndent, std::size_t indent) {
+    constexpr std::size_t width = 80;
+    std::istringstream words(text);
+    std::string result;
+    std::string line(firstIndent, ' ');
+    bool lineEmpty = true;
+    for (std::string word; words >> word;) {
+        if (!lineEmpty && line.size() + 1 + word.size() > width) {
+            result += line + '\n';
+            line.assign(indent, ' ');
+            lineEmpty = true;
+        }
+        line += (lineEmpty ? "" : " ") + word;
+        lineEmpty = false;
+    }
+    return lineEmpty ? result : result + line + '\n';
 }
 
 bool isUrl(const std::string& argument) {
@@ -63,6 +100,40 @@ std::optional<std::string> captureArgumentsProblem(const std::vector<std::string
     return std::nullopt;
 }
 
+std::optional<std::string> unknownOption(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if ((i == 0 || !takesOperand(arguments[i - 1])) && argument.starts_with('-') && !takesOperand(argument)) {
+            return argument;
+        }
+    }
+    return std::nullopt;
+}
+
+bool asksForUsage(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                       [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
+}
+
+std::string usageText(std::string_view modesTable) {
+    std::string usage = "Usage:\n";
+    std::istringstream rows{std::string(modesTable)};
+    std::string row;
+    // The heading and the rule below it.
+    std::getline(rows, row);
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        // "| command | description |"
+        const std::size_t between = row.find(" | ");
+        if (!row.starts_with("| ") || !row.ends_with(" |") || between == std::string::npos) continue;
+        usage += wrapped(plain(row.substr(2, between - 2)), 2, 4);
+        usage += wrapped(plain(row.substr(between + 3, row.size() - 2 - (between + 3))), 6, 6);
+    }
+    return usage;
+}
+
+std::string usageText() { return usageText(modesTable); }
+
 LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                                     const std::function<bool(const std::string&)>& exists) {
     LaunchArguments read;
@@ -81,9 +152,6 @@ LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, c
     if (const std::optional<std::string> seconds = operandOf(arguments, "--delay")) {
         read.captureDelaySeconds = delaySeconds(*seconds);
     }
-    const auto takesOperand = [](const std::string& argument) {
-        return std::ranges::find(optionsWithOperand, argument) != std::ranges::end(optionsWithOperand);
-    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         // What follows any of these options is never a path or URL of its own, whatever it holds and

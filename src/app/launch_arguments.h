@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -32,6 +33,21 @@ inline constexpr int longestCaptureDelay = 60;
 // What is wrong with a "--capture" or "--delay" on the command line, in words for standard error;
 // none when nothing is. `arguments` excludes the program path.
 std::optional<std::string> captureArgumentsProblem(const std::vector<std::string>& arguments);
+
+// The first argument of the application mode's command line that looks like an option and is none of
+// its own ("--open", "--capture", "--delay", and "-session" of a session manager's restart); operands
+// are never options. `arguments` excludes the program path.
+std::optional<std::string> unknownOption(const std::vector<std::string>& arguments);
+
+// Whether the command line asks for the usage: "--help" or "-h" anywhere after the program path.
+bool asksForUsage(const std::vector<std::string>& arguments);
+
+// The usage: "Usage:", then each row of `modesTable`, a Markdown table of commands and what they do
+// (its first two rows are the heading), as plain text: the command on a line of its own and its
+// description below, wrapped to 80 columns.
+std::string usageText(std::string_view modesTable);
+// The same for the README's table of modes, built into the program.
+std::string usageText();
 
 // `arguments` excludes the program path; relative paths are taken from `workingDirectory`.
 LaunchArguments readLaunchArguments(const std::vector<std::string>& arguments, const std::string& workingDirectory,

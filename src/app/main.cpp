@@ -1,6 +1,7 @@
 // `quorvel` itself: settles the start without the toolkit, and loads the rest of the program only when
 // there is more to do than hand the arguments to the running instance (see program_entry.h).
 #include "app/application_start.h"
+#include "app/launch_arguments.h"
 #include "app/program_entry.h"
 #include "app/run_mode.h"
 
@@ -24,6 +25,10 @@ std::string restOfTheProgram() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
+    if (quorvel::asksForUsage(arguments)) {
+        std::cout << quorvel::usageText();
+        return 0;
+    }
     quorvel::ApplicationStart start;
     if (quorvel::chooseRunMode(arguments).mode == quorvel::RunMode::application) {
         start = quorvel::startApplication(arguments, std::cerr);

@@ -49,14 +49,16 @@ std::vector<ActionFile> actionFilesOf(FileManager manager) {
 struct FileManagerNames {
     std::string_view name;
     std::string_view program;
+    // Its launcher entry's file name.
+    std::string_view desktopEntry;
 };
 
 FileManagerNames namesOf(FileManager manager) {
     switch (manager) {
-    case FileManager::nautilus: return {"GNOME Files", "nautilus"};
-    case FileManager::dolphin: return {"Dolphin", "dolphin"};
-    case FileManager::nemo: return {"Nemo", "nemo"};
-    case FileManager::thunar: return {"Thunar", "thunar"};
+    case FileManager::nautilus: return {"GNOME Files", "nautilus", "org.gnome.Nautilus.desktop"};
+    case FileManager::dolphin: return {"Dolphin", "dolphin", "org.kde.dolphin.desktop"};
+    case FileManager::nemo: return {"Nemo", "nemo", "nemo.desktop"};
+    case FileManager::thunar: return {"Thunar", "thunar", "thunar.desktop"};
     }
     return {};
 }
@@ -170,11 +172,6 @@ std::string xdgHome(const char* variable, std::string_view underHome) {
     return joined(home != nullptr ? home : "", underHome);
 }
 
-bool isOnPath(std::string_view program, const std::string& searchPath) {
-    const auto folders = splitList(searchPath.c_str(), "");
-    return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) { return isExecutableFile(joined(folder, program)); });
-}
-
 // The running program's own file, as the kernel knows it; empty when it cannot say.
 std::string runningProgramPath() {
     std::error_code error;
@@ -183,6 +180,16 @@ std::string runningProgramPath() {
 }
 
 }  // namespace
+
+bool fileManagerInstalled(FileManager manager, const FinderIntegrationPlaces& places, const FileProbe& probe) {
+    const FileManagerNames names = namesOf(manager);
+    const auto pathFolders = splitList(places.searchPath.c_str(), "");
+    return std::any_of(pathFolders.begin(), pathFolders.end(),
+                       [&](const std::string& folder) { return probe(joined(folder, names.program), true); }) ||
+           std::any_of(places.dataDirs.begin(), places.dataDirs.end(), [&](const std::string& folder) {
+               return probe(joined(joined(folder, "applications"), names.desktopEntry), false);
+           });
+}
 
 std::string finderCommandBeside(std::string_view programPath) {
     return (fs::path(programPath).parent_path() / "quorvel-finder").string();
@@ -203,7 +210,9 @@ FinderIntegrationPlaces FinderIntegrationPlaces::forThisUser() {
 
 FileManagerState FinderIntegration::stateOf(FileManager manager) const {
     const FileManagerNames names = namesOf(manager);
-    FileManagerState state{manager, std::string(names.name), std::string(names.program), isOnPath(names.program, places_.searchPath), false, false};
+    const auto lookAt = [](const std::string& path, bool executable) { return executable ? isExecutableFile(path) : isFile(path); };
+    FileManagerState state{manager, std::string(names.name), std::string(names.program),
+                           fileManagerInstalled(manager, places_, lookAt), false, false};
     if (manager == FileManager::thunar) {
         // Thunar reads the user's file, and only without one the first system-wide file.
         const std::string userFile = joined(places_.configHome, "Thunar/uca.xml");
@@ -236,6 +245,11 @@ std::vector<FileManagerState> FinderIntegration::fileManagers() const {
     std::vector<FileManagerState> states;
     for (const FileManager manager : allFileManagers) states.push_back(stateOf(manager));
     return states;
+}
+
+bool FinderIntegration::anyFileManagerFound() const {
+    const auto states = fileManagers();
+    return std::any_of(states.begin(), states.end(), [](const FileManagerState& state) { return state.found; });
 }
 
 bool FinderIntegration::isExtensionEnabled() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ struct FileManagerState {
     std::string name;
     // The program that starts it, "nautilus" for example.
     std::string program;
-    // The program is on PATH.
+    // Installed on this machine (fileManagerInstalled).
     bool found = false;
     // The user-level action files this class installs and removes.
     bool installedForUser = false;
@@ -43,6 +44,14 @@ struct FinderIntegrationPlaces {
     static FinderIntegrationPlaces forThisUser();
 };
 
+// Whether a file is at `path`; an executable one when `executable`.
+using FileProbe = std::function<bool(const std::string& path, bool executable)>;
+
+// Whether `manager` is installed: its program in a folder of `places.searchPath`, or its launcher entry
+// in the "applications" folder of one of `places.dataDirs`, where desktops find it whatever PATH says.
+// Folders the file managers read actions from tell nothing: Quorvel's own package creates them.
+bool fileManagerInstalled(FileManager manager, const FinderIntegrationPlaces& places, const FileProbe& probe);
+
 // The quorvel-finder that belongs to the program at `programPath`: the one in its folder, where both
 // the build tree and an installed prefix put it.
 std::string finderCommandBeside(std::string_view programPath);
@@ -59,6 +68,8 @@ public:
     bool isExtensionEnabled() const;
     // GNOME Files, Dolphin, Nemo and Thunar, in that order.
     std::vector<FileManagerState> fileManagers() const;
+    // Whether any of them is installed, so that the menus have somewhere to go.
+    bool anyFileManagerFound() const;
 
     // Each returns a message for the user on failure, none on success.
     std::optional<std::string> installForUser(FileManager manager) const;

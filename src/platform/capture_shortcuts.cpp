@@ -21,6 +21,7 @@ std::string_view keyName(std::uint32_t keyCode) {
     case HotKeyCode::f13: return "F13";
     case HotKeyCode::digit4: return "4";
     case HotKeyCode::digit3: return "3";
+    case HotKeyCode::digit5: return "5";
     default: return "";
     }
 }
@@ -41,7 +42,7 @@ const std::array<CaptureShortcut, 3> captureShortcuts{{
      "Capture the display under the pointer", "screen"},
 }};
 
-std::string keyText(const CaptureShortcut& shortcut, KeySyntax syntax) {
+std::string keyText(std::uint32_t keyCode, std::uint32_t modifiers, KeySyntax syntax) {
     struct Names {
         std::string_view control, shift, command;
     };
@@ -51,25 +52,25 @@ std::string keyText(const CaptureShortcut& shortcut, KeySyntax syntax) {
                         : syntax == KeySyntax::hyprland ? Names{"CTRL", "SHIFT", "SUPER"}
                         : syntax == KeySyntax::kde      ? Names{"Ctrl", "Shift", "Meta"}
                                                         : Names{"Ctrl", "Shift", "Super"};
-    std::vector<std::string_view> modifiers;
+    std::vector<std::string_view> held;
     for (const auto& [bit, name] : {std::pair{HotKeyModifier::control, names.control},
                                     std::pair{HotKeyModifier::shift, names.shift},
                                     std::pair{HotKeyModifier::command, names.command}}) {
-        if ((shortcut.modifiers & bit) != 0) {
-            modifiers.push_back(name);
+        if ((modifiers & bit) != 0) {
+            held.push_back(name);
         }
     }
-    const std::string_view key = keyName(shortcut.keyCode);
+    const std::string_view key = keyName(keyCode);
     std::string text;
     switch (syntax) {
     case KeySyntax::gnome:
-        for (const std::string_view modifier : modifiers) text.append(modifier);
+        for (const std::string_view modifier : held) text.append(modifier);
         return text.append(key);
     case KeySyntax::hyprland:
-        for (const std::string_view modifier : modifiers) text.append(text.empty() ? "" : " ").append(modifier);
+        for (const std::string_view modifier : held) text.append(text.empty() ? "" : " ").append(modifier);
         return text.append(", ").append(key);
     default:
-        for (const std::string_view modifier : modifiers) text.append(modifier).append("+");
+        for (const std::string_view modifier : held) text.append(modifier).append("+");
         return text.append(key);
     }
 }

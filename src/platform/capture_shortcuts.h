@@ -41,7 +41,10 @@ enum class KeySyntax {
     plain,
 };
 
-std::string keyText(const CaptureShortcut& shortcut, KeySyntax syntax);
+std::string keyText(std::uint32_t keyCode, std::uint32_t modifiers, KeySyntax syntax);
+inline std::string keyText(const CaptureShortcut& shortcut, KeySyntax syntax) {
+    return keyText(shortcut.keyCode, shortcut.modifiers, syntax);
+}
 
 // The program's path as one word of a shell command line, quoted when it must be.
 std::string shellWord(std::string_view word);

@@ -35,7 +35,7 @@ bool HotKeyManager::registerHotKey(std::uint32_t keyCode, std::uint32_t modifier
     if (!grabber->grab(keyCode, modifiers, static_cast<std::uint32_t>(id))) {
         return false;
     }
-    ++accepted;
+    grabbed.push_back({keyCode, modifiers, id});
     return true;
 }
 

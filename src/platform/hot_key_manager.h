@@ -9,8 +9,18 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
+
+// A combination the desktop let the program have.
+struct GrabbedHotKey {
+    std::uint32_t keyCode;
+    std::uint32_t modifiers;
+    HotKeyID id;
+
+    bool operator==(const GrabbedHotKey&) const = default;
+};
 
 // The application's global hot keys: the Print Screen key and Control-Shift-Super-4 for a region
 // capture, Control-Shift-Super-3 for the display under the pointer, and where windows can be seen,
@@ -38,8 +48,9 @@ public:
     // True until Print is refused: desktops that keep the key for their own screenshot tool hold it.
     // F13 alone does not make up for it, since a PC keyboard's Print Screen key never sends F13.
     bool printScreenAvailable() const { return printScreen; }
-    // How many registrations were accepted.
-    std::size_t registrationCount() const { return accepted; }
+    // The registrations that were accepted, in order.
+    const std::vector<GrabbedHotKey>& grabbedKeys() const { return grabbed; }
+    std::size_t registrationCount() const { return grabbed.size(); }
 
     // Where the desktop's answer said it has settings of its own for the shortcuts: opens them.
     void openShortcutSettings() { grabber->openShortcutSettings(); }
@@ -51,7 +62,7 @@ private:
     // Queued presses are bound to it, so none arrives after the manager is gone.
     QObject queue;
     bool printScreen = true;
-    std::size_t accepted = 0;
+    std::vector<GrabbedHotKey> grabbed;
 };
 
 }  // namespace quorvel

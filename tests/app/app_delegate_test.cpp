@@ -89,13 +89,16 @@ TEST_F(AppDelegateTest, TheOperandsOfOpenCaptureAndDelayNeverReachDateShift) {
     }
 }
 
-TEST_F(AppDelegateTest, FinderOfferIsMadeOnceAndNeverWhileTheExtensionIsOn) {
-    // Extension on: nothing shown, nothing written, so switching it off later still offers.
+TEST_F(AppDelegateTest, FinderOfferIsMadeOnceAndNeverWhileTheExtensionIsOnOrNoFileManagerIsInstalled) {
+    // Extension on, or no file manager: nothing shown, nothing written, so a later launch still offers.
     env.extensionEnabled = true;
     EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
-    EXPECT_FALSE(env.settingsFile.contains(didOfferFinderMenuKey));
-
     env.extensionEnabled = false;
+    env.fileManager = false;
+    EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
+    EXPECT_FALSE(env.settingsFile.contains(didOfferFinderMenuKey));
+    env.fileManager = true;
+
     env.chooseOpenExtensions = true;
     EXPECT_EQ(launchAndSettle().second, (Log{"finderOffer", "finderManagement", "warmUp"}));
     EXPECT_TRUE(env.settingsFile.value(didOfferFinderMenuKey).toBool());
@@ -181,11 +184,14 @@ TEST_F(AppDelegateTest, DelayedCapturesCountDownFirstAndKeepTheChosenDelay) {
     QAction* tenSeconds = delays->menu()->actions().at(2);
     EXPECT_EQ(tenSeconds->text(), QStringLiteral("10 Seconds"));
     tenSeconds->trigger();
-    ASSERT_NE(row(QStringLiteral("Capture Screen in 10 Seconds")), nullptr);
+    ASSERT_NE(row(QStringLiteral("Capture Full Screen in 10 Seconds")), nullptr);
+    ASSERT_NE(row(QStringLiteral("Capture Window in 10 Seconds")), nullptr);
     env.log.clear();
-    row(QStringLiteral("Capture Screen in 10 Seconds"))->trigger();
+    row(QStringLiteral("Capture Full Screen in 10 Seconds"))->trigger();
+    row(QStringLiteral("Capture Window in 10 Seconds"))->trigger();
     delegate->handleHandover({"/home/u", {"--capture", "screen", "--delay", "2"}});
-    EXPECT_EQ(env.log, (Log{"countdown 10", "capture fullScreen", "countdown 2", "capture fullScreen"}));
+    EXPECT_EQ(env.log, (Log{"countdown 10", "capture fullScreen", "countdown 10", "capture window", "countdown 2",
+                            "capture fullScreen"}));
     EXPECT_EQ(env.settingsFile.value(captureDelayKey).toInt(), 10);
 }
 
@@ -202,26 +208,45 @@ std::vector<Row> rowsOf(const AppDelegate& delegate) {
     return rows;
 }
 
+// Keys follow a row's title after a tab, in the menu's column of keys.
 TEST_F(AppDelegateTest, StatusMenuShowsItsRowsWithTheStateAtLaunch) {
-    for (const bool extensionOn : {false, true}) {
-        env.extensionEnabled = extensionOn;
-        delegate = launch({}, extensionOn ? std::set<std::uint32_t>{} : std::set<std::uint32_t>{HotKeyCode::print});
-        const std::vector<Row> rows = rowsOf(*delegate);
-        const std::vector<QString> expected = {
-            "Capture Region…", "Capture Full Screen", "Capture Window", "Capture Region in 3 Seconds",
-            "Capture Screen in 3 Seconds",
-            "Capture Delay", "Open Image in Editor…", "—", "Date Shift…", "—",
-            extensionOn ? "File Manager Right-Click Menu: On" : "Enable File Manager Right-Click Menu…",
-            "Manage File Manager Menus…", "—",
-            extensionOn ? "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4"
-                        : "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app",
-            "—", "Quit Quorvel"};
-        ASSERT_EQ(rows.size(), expected.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i].text, expected[i]) << i;
-            const bool informational = i == 13 || (i == 10 && extensionOn);
-            EXPECT_EQ(rows[i].enabled, !informational) << i;
+    struct Case {
+        bool fileManager;
+        bool extensionOn;
+        std::set<std::uint32_t> refusedKeys;
+        std::vector<QString> expected;
+    };
+    const QString delayed[] = {"Capture Region in 3 Seconds", "Capture Full Screen in 3 Seconds",
+                               "Capture Window in 3 Seconds", "Capture Delay", "Open Image in Editor…", "—",
+                               "Date Shift…", "—"};
+    const auto rows = [&](QString region, std::vector<QString> fileManagerRows, QString shortcut) {
+        std::vector<QString> all = {region, "Capture Full Screen\tCtrl+Shift+Super+3",
+                                    "Capture Window\tCtrl+Shift+Super+5"};
+        all.insert(all.end(), std::begin(delayed), std::end(delayed));
+        all.insert(all.end(), fileManagerRows.begin(), fileManagerRows.end());
+        all.insert(all.end(), {shortcut, "—", "Quit Quorvel"});
+        return all;
+    };
+    const Case cases[] = {
+        {true, false, {HotKeyCode::print},
+         rows("Capture Region…\tCtrl+Shift+Super+4", {"Enable File Manager Right-Click Menu…", "—"},
+              "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by another app")},
+        {true, true, {},
+         rows("Capture Region…\tPrint Screen", {"Manage File Manager Menus…", "—"},
+              "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4")},
+        {false, false, {}, rows("Capture Region…\tPrint Screen", {}, "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4")},
+    };
+    for (const Case& c : cases) {
+        env.fileManager = c.fileManager;
+        env.extensionEnabled = c.extensionOn;
+        delegate = launch({}, c.refusedKeys);
+        const std::vector<Row> shown = rowsOf(*delegate);
+        ASSERT_EQ(shown.size(), c.expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, c.expected[i]) << i;
+            EXPECT_EQ(shown[i].enabled, !shown[i].text.startsWith("Shortcut: ")) << i;
         }
+        EXPECT_TRUE(delegate->statusItem()->contextMenu()->actions().back()->shortcut().isEmpty());
     }
 }
 
@@ -236,10 +261,13 @@ TEST_F(AppDelegateTest, GnomeShortcutsAreOfferedOnceOnGnomeAndOnlyWhileTheyAreMi
     env.chooseAddShortcuts = true;
     EXPECT_EQ(launchAndSettle().second, (Log{"gnomeOffer", "addGnomeShortcuts", "warmUp"}));
     EXPECT_TRUE(env.settingsFile.value(didOfferGnomeShortcutsKey).toBool());
-    // Added after the menu was built: its row says so now.
-    const QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
-    EXPECT_EQ(row->text(), "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4 (GNOME keyboard shortcuts)");
-    EXPECT_FALSE(row->isEnabled());
+    // Added after the menu was built: its rows say so now, the capture rows with the keys GNOME has.
+    const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
+    EXPECT_EQ(rows[13]->text(), "Shortcut: Print Screen  ·  Ctrl+Shift+Super+4 (GNOME keyboard shortcuts)");
+    EXPECT_FALSE(rows[13]->isEnabled());
+    EXPECT_EQ(rows[0]->text(), "Capture Region…\tPrint Screen");
+    EXPECT_EQ(rows[1]->text(), "Capture Full Screen\tCtrl+Shift+Super+3");
+    EXPECT_EQ(rows[2]->text(), "Capture Window");
 
     env.gnomeAdded = false;
     EXPECT_EQ(launchAndSettle().second, Log{"warmUp"});
@@ -267,6 +295,9 @@ TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
         delegate = launch();
         QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
         EXPECT_EQ(row->text(), c.text);
+        // Only grabs of its own give the program keys before anything else is settled.
+        EXPECT_EQ(delegate->statusItem()->contextMenu()->actions()[1]->text(),
+                  c.route == HotKeyRoute::x11Grabs ? "Capture Full Screen\tCtrl+Shift+Super+3" : "Capture Full Screen");
         EXPECT_EQ(row->isEnabled(), !c.chosen.empty()) << row->text().toStdString();
         env.log.clear();
         row->trigger();
@@ -274,16 +305,18 @@ TEST_F(AppDelegateTest, TheShortcutRowTellsWhatTheSessionsRouteGives) {
     }
 }
 
-TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
+TEST_F(AppDelegateTest, TheShortcutRowAndTheCaptureRowsFollowThePortalsAnswer) {
     env.route = HotKeyRoute::globalShortcutsPortal;
     delegate = launch();
     QAction* row = delegate->statusItem()->contextMenu()->actions()[13];
+    QAction* regionRow = delegate->statusItem()->contextMenu()->actions()[0];
     using Bound = std::map<std::uint32_t, DesktopShortcut>;
     struct Case {
         DesktopShortcutAnswer answer;
         QString text;
         // What choosing the row does; nothing when it only informs.
         Log chosen;
+        QString region = "Capture Region…";
     };
     const auto working = [](const char* trigger) { return DesktopShortcut{trigger, true, ""}; };
     const DesktopShortcut unassigned{"", false, ""};
@@ -292,12 +325,17 @@ TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
         {DesktopShortcuts{
              Bound{{1, working("Print")}, {2, working("Meta+Ctrl+Shift+4")}, {3, working("Meta+Ctrl+Shift+3")}}, false},
          "Shortcut: Print  ·  Meta+Ctrl+Shift+4",
-         {}},
-        {DesktopShortcuts{Bound{{1, unassigned}, {2, working("Meta+F4")}}, false}, "Shortcut: Meta+F4", {}},
+         {},
+         "Capture Region…\tPrint"},
+        {DesktopShortcuts{Bound{{1, unassigned}, {2, working("Meta+F4")}}, false},
+         "Shortcut: Meta+F4",
+         {},
+         "Capture Region…\tMeta+F4"},
         // A key another program holds is named as taken, never as working.
         {DesktopShortcuts{Bound{{1, printTaken}, {2, working("Ctrl+Shift+Super+4")}}, true},
          "Shortcut: Ctrl+Shift+Super+4  ·  Print Screen is taken by Spectacle",
-         {}},
+         {},
+         "Capture Region…\tCtrl+Shift+Super+4"},
         {DesktopShortcuts{Bound{{1, printTaken}, {2, {"Ctrl+Shift+Super+4", false, ""}}}, true},
          "Shortcuts: none active  ·  Open Shortcut Settings…",
          {"shortcutSettings"}},
@@ -309,6 +347,7 @@ TEST_F(AppDelegateTest, TheShortcutRowFollowsThePortalsAnswer) {
     for (const Case& c : cases) {
         grabbers->answer(c.answer);
         EXPECT_EQ(row->text(), c.text);
+        EXPECT_EQ(regionRow->text(), c.region);
         EXPECT_EQ(row->isEnabled(), !c.chosen.empty()) << row->text().toStdString();
         env.log.clear();
         row->trigger();
@@ -321,17 +360,16 @@ TEST_F(AppDelegateTest, StatusRowsSendTheirActions) {
     launchAndSettle();
     env.log.clear();
     const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
-    for (const int row : {0, 1, 2, 3, 4, 6, 8, 10, 11, 15}) {
+    for (const int row : {0, 1, 2, 3, 4, 5, 7, 9, 11, 15}) {
         rows[row]->trigger();
     }
     // The chosen image is read on a thread of its own: its failure comes last.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.log.size() == 14; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.log.size() == 15; }, patienceMs));
     EXPECT_EQ(env.log, (Log{"capture region", "capture fullScreen", "capture windowPick", "countdown 3",
-                            "capture region", "countdown 3", "capture fullScreen", "chooseImage", "showWindow",
-                            "finderManagement", "finderManagement", "quit", "beep",
+                            "capture region", "countdown 3", "capture fullScreen", "countdown 3", "capture window",
+                            "chooseImage", "showWindow", "finderManagement", "quit", "beep",
                             "problem The file “missing.png” could not be opened. | It could not be read: No such "
                             "file or directory."}));
-    EXPECT_EQ(rows[15]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 // Wayland shows a client no other program's windows: no key for a window there, and a row only where
@@ -344,6 +382,8 @@ TEST_F(AppDelegateTest, WithoutSightOfOtherWindowsThereIsNoWindowKeyAndARowOnlyW
         EXPECT_EQ(std::ranges::count(during, std::string("hotKey 4")), 0);
         const QList<QAction*> rows = delegate->statusItem()->contextMenu()->actions();
         EXPECT_EQ(rows[2]->text(), pickOffered ? "Capture Window" : "Capture Region in 3 Seconds");
+        // After the delayed full-screen row: the delayed window row where a window can be captured.
+        EXPECT_EQ(rows[pickOffered ? 5 : 4]->text(), pickOffered ? "Capture Window in 3 Seconds" : "Capture Delay");
     }
 }
 

@@ -65,6 +65,53 @@ std::string frameOf(const std::string& payload) {
     return frame + payload;
 }
 
+TEST(LaunchArgumentsTest, AnOptionOfNoModeIsNamedButNoOperandIs) {
+    const std::pair<std::vector<std::string>, std::optional<std::string>> cases[] = {
+        {{}, std::nullopt},
+        {{"--open", "-image.png", "--capture", "region", "--delay", "-3", "quorvel://take-screenshot"}, std::nullopt},
+        // How a desktop's session manager restarts the program.
+        {{"-session", "10d2c6a1f3000176", "--capture", "region"}, std::nullopt},
+        {{"/a/file", "--verbose"}, "--verbose"},
+        {{"-platform", "xcb"}, "-platform"},
+        {{"--open=a.png"}, "--open=a.png"},
+        {{"-"}, "-"},
+        {{"--days", "3", "a.jpg"}, "--days"},
+        {{"--open", "a.png", "--open"}, std::nullopt},
+    };
+    for (const auto& [arguments, option] : cases) {
+        EXPECT_EQ(unknownOption(arguments), option) << (arguments.empty() ? "" : arguments.front());
+    }
+}
+
+TEST(LaunchArgumentsTest, HelpIsAskedForByEitherNameAnywhereAfterTheProgram) {
+    EXPECT_TRUE(asksForUsage({"quorvel", "--help"}));
+    EXPECT_TRUE(asksForUsage({"quorvel", "--capture", "region", "-h"}));
+    EXPECT_TRUE(asksForUsage({"quorvel", "--selftest", "--help"}));
+    EXPECT_FALSE(asksForUsage({"--help"}));
+    EXPECT_FALSE(asksForUsage({"quorvel", "--HELP", "-help", "--help=x", "help"}));
+}
+
+TEST(LaunchArgumentsTest, TheUsageIsTheTableAsPlainTextWrappedBetweenWords) {
+    const std::string table =
+        "| Command | What it does |\n"
+        "| --- | --- |\n"
+        "| `quorvel` | the tray application |\n"
+        "| `quorvel --capture region`, `screen` or `window` | a capture, in the running tray application (started "
+        "when none runs), of a region dragged out on a frozen picture of the displays |\n"
+        "| `quorvel --shift-dates [--days N] [--hours N] [--minutes N] [--created] [--modified] [--accessed] "
+        "PATH…` | moves dates |\n";
+    EXPECT_EQ(usageText(table),
+              "Usage:\n"
+              "  quorvel\n"
+              "      the tray application\n"
+              "  quorvel --capture region, screen or window\n"
+              "      a capture, in the running tray application (started when none runs), of a\n"
+              "      region dragged out on a frozen picture of the displays\n"
+              "  quorvel --shift-dates [--days N] [--hours N] [--minutes N] [--created]\n"
+              "    [--modified] [--accessed] PATH…\n"
+              "      moves dates\n");
+}
+
 TEST(HandoverFrameTest, OneWellFormedFrameRoundTripsAndAnythingElseIsMalformed) {
     const Handover handover{"/home/u", {"quorvel://change-date?path=%2Fa", "", "ü b"}};
     const std::string frame = *encodeHandover(handover);

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -45,13 +49,19 @@ struct Scratch {
 };
 
 // The program started with `arguments` and this process's environment plus `extra`, which come first
-// and so win.
+// and so win; a name in `extra` without "=" removes that variable. Its standard output and error go to
+// `output` + ".out" and ".err" when `output` is given.
 class Program {
 public:
     Program(const std::vector<std::string>& arguments, const std::vector<std::string>& extra,
-            const std::string& program = QUORVEL_PROGRAM) {
-        std::vector<std::string> environment(extra);
-        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+            const std::string& program = QUORVEL_PROGRAM, const std::string& output = {}) {
+        std::vector<std::string> environment;
+        std::copy_if(extra.begin(), extra.end(), std::back_inserter(environment),
+                     [](const std::string& variable) { return variable.find('=') != std::string::npos; });
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view name = std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
+            if (std::find(extra.begin(), extra.end(), name) == extra.end()) environment.emplace_back(*variable);
+        }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -60,7 +70,12 @@ public:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string out = output.empty() ? "/dev/null" : output + ".out";
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (output + ".err").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -195,6 +210,51 @@ TEST_F(ProgramStartTest, ALaterStartHandsOverWithQuorvelAlone) {
     }
     Program first({}, noDisplay, alone);
     EXPECT_EQ(first.exitStatus(), 1);
+}
+
+std::string contentOf(const std::string& path) {
+    std::ostringstream content;
+    content << std::ifstream(path).rdbuf();
+    return content.str();
+}
+
+// `quorvel` alone, with no display and a running Quorvel beside it: --help prints the README's modes
+// and reaches neither the toolkit nor that Quorvel; an unknown option is refused the same way.
+TEST_F(ProgramStartTest, HelpAndUnknownOptionsNeedNoDisplayAndNoRunningQuorvel) {
+    const std::string alone = scratch / "quorvel";
+    fs::copy_file(QUORVEL_PROGRAM, alone);
+    std::vector<std::string> noDisplay = environment;
+    noDisplay.insert(noDisplay.end(), {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    quorvel::SingleInstance primary(scratch / "runtime");
+    ASSERT_EQ(primary.claim({"/", {}}), quorvel::SingleInstance::Outcome::primary);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        // Whether the usage goes to standard output, else to standard error.
+        bool toOutput;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, true, "Usage:"},
+        {{"--capture", "region", "-h"}, 0, true, "Usage:"},
+        {{"--bogus"}, 2, false, "quorvel: unknown option --bogus"},
+        {{"/", "-platform", "xcb"}, 2, false, "quorvel: unknown option -platform"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        Program program(c.arguments, noDisplay, alone, scratch / "usage");
+        EXPECT_EQ(program.exitStatus(), c.status);
+        const std::string usage = contentOf(scratch / (c.toOutput ? "usage.out" : "usage.err"));
+        EXPECT_EQ(usage.substr(0, usage.find('\n')), c.firstLine);
+        EXPECT_EQ(contentOf(scratch / (c.toOutput ? "usage.err" : "usage.out")), "");
+        for (const char* line : {"\n  quorvel\n      the tray application\n",
+                                 "\n  quorvel --capture region, screen or window\n",
+                                 "\n  quorvel --help or -h\n      prints this table and exits with 0\n"}) {
+            EXPECT_NE(usage.find(line), std::string::npos) << line << " is missing from:\n" << usage;
+        }
+        pollfd incoming{primary.listener(), POLLIN, 0};
+        EXPECT_EQ(::poll(&incoming, 1, 0), 0) << "it reached the running Quorvel";
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ public:
 
     QTemporaryDir scratch;
     std::vector<std::string> log;
+    bool fileManager = true;
     bool extensionEnabled = false;
     bool chooseOpenExtensions = false;
     bool windowVisible = false;
@@ -84,6 +85,7 @@ public:
     void showProblem(const QString& message, const QString& reason) override {
         log.push_back("problem " + message.toStdString() + " | " + reason.toStdString());
     }
+    bool fileManagerFound() override { return fileManager; }
     bool finderExtensionEnabled() override { return extensionEnabled; }
     void showFinderManagement() override { log.push_back("finderManagement"); }
     bool askToEnableFinderMenu() override {

@@ -31,6 +31,64 @@ choose_in_tray() {
   wait_for "the tray menu to close" window_gone "$menu"
 }
 
+# A first start of Quorvel, without its settings, in a session whose PATH and data folders are PROGRAMS
+# and DATA: they decide whether a supported file manager is installed.
+settings="$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
+first_start() {
+  rm -f "$settings"
+  PATH=$1 XDG_DATA_DIRS=$2 "$quorvel" >>"$work/quorvel.log" 2>&1 &
+  app_pid=$!
+  wait_for "Quorvel's tray icon" tray_icon_shown
+}
+offered() { grep -q '^didOfferFinderRightClickMenu=true$' "$settings" 2>/dev/null; }
+mkdir -p "$work/no programs" "$work/no data" "$work/with nemo/applications"
+printf '[Desktop Entry]\nType=Application\nName=Nemo\nExec=nemo %%U\n' >"$work/with nemo/applications/nemo.desktop"
+
+step "a first start without a supported file manager: no offer and no file-manager row; the keys of the rows"
+first_start "$work/no programs" "$work/no data"
+# The menu opens once launch is over, and with it the offer had it been queued.
+wait_for "the tray menu" tray_menu_opens
+wait_for "the tray menu's rows" menu_row_shown "Date Shift…"
+for title in "Enable File Manager Right-Click Menu…" "Manage File Manager Menus…"; do
+  ! menu_row_shown "$title" || fail "the tray menu has \"$title\" with no file manager installed"
+done
+# Each capture row shows the key Quorvel grabbed for it; rows without a key that works show none.
+while IFS='|' read -r title expected; do
+  menu_row_shown "$title" || fail "the tray menu has no row \"$title\""
+  got=$(menu_row_key "$title")
+  [ "$got" = "$expected" ] || fail "the row \"$title\" shows the key \"$got\", not \"$expected\""
+done <<'ROWS'
+Capture Region…|Print Screen
+Capture Full Screen|Ctrl+Shift+Super+3
+Capture Window|Ctrl+Shift+Super+5
+Capture Region in 3 Seconds|
+Capture Full Screen in 3 Seconds|
+Capture Window in 3 Seconds|
+Quit Quorvel|
+ROWS
+key Escape
+wait_for "the tray menu to close" window_gone "$menu"
+! offered || fail "the file-manager offer was recorded as made with no file manager installed"
+stop_app
+
+step "a first start with a supported file manager offers its menus; one tray row opens them"
+first_start "$work/no programs" "$work/with nemo"
+activate '^Quorvel$'
+key Return
+wait_for "the file manager dialog" has_window_named '^File Manager Menus$'
+offered || fail "the file-manager offer was not recorded"
+close_window '^File Manager Menus$'
+wait_for "the last menu to close" no_menu_open
+wait_for "the tray menu" tray_menu_opens
+wait_for "the tray menu's rows" menu_row_shown "Date Shift…"
+! menu_row_shown "Manage File Manager Menus…" || fail "the tray menu has two rows for the file-manager menus"
+key Escape
+wait_for "the tray menu to close" window_gone "$menu"
+choose_in_tray "Enable File Manager Right-Click Menu…"
+wait_for "the file manager dialog" has_window_named '^File Manager Menus$'
+close_window '^File Manager Menus$'
+stop_app
+
 step "--open of an image"
 "$screen_tool" picture "$work/opened image.png" 300 200 240 160
 start_app --open "$work/opened image.png"
@@ -90,11 +148,6 @@ step "tray: Date Shift…"
 choose_in_tray "Date Shift…"
 wait_for "the Date Shift window" has_window_named "$date_shift"
 close_window "$date_shift"
-
-step "tray: Manage File Manager Menus…"
-choose_in_tray "Manage File Manager Menus…"
-wait_for "the file manager dialog" has_window_named '^File Manager Menus$'
-close_window '^File Manager Menus$'
 
 step "tray: Quit Quorvel"
 choose_in_tray "Quit Quorvel"

@@ -45,6 +45,9 @@ menu_row_shown() {
   [ -n "$row" ]
 }
 no_menu_open() { [ ! -e "$menu_rows" ]; }
+# The key the open menu's enabled row TEXT shows in the menu's column of keys (empty for none): Qt
+# names such a row by its title, a tab and the key.
+menu_row_key() { TEXT=$1 awk -F '\t' '$2 == ENVIRON["TEXT"] { print $3; exit }' "$menu_rows" 2>/dev/null; }
 
 # Clicks the middle of the open menu's row whose text is TEXT, once the menu lists it.
 choose_menu_row() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace quorvel {
 namespace {
@@ -159,6 +160,47 @@ TEST_F(FinderIntegrationTest, CountsOnlyFileManagersFoundOnThisMachine) {
     EXPECT_FALSE(integration().isExtensionEnabled()) << "Dolphin is not installed";
     putOnPath("dolphin");
     EXPECT_TRUE(integration().isExtensionEnabled());
+}
+
+// Which files on a machine make a file manager count as installed.
+TEST(FileManagerInstalledTest, ByItsProgramOnPathOrItsLauncherEntry) {
+    const FinderIntegrationPlaces places{"/home/u/.local/share", {"/usr/local/share", "/usr/share"}, "/home/u/.config",
+                                         {"/etc/xdg"}, "/usr/lib/nautilus/extensions-4", "/opt/bin::/usr/bin", ""};
+    struct Case {
+        const char* title;
+        FileManager manager;
+        // The files there are, "*" after an executable one.
+        std::set<std::string> files;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"nothing", FileManager::nautilus, {}, false},
+        {"program in a PATH folder", FileManager::nemo, {"/usr/bin/nemo*"}, true},
+        {"program in the first PATH folder", FileManager::thunar, {"/opt/bin/thunar*"}, true},
+        {"program not executable", FileManager::nemo, {"/usr/bin/nemo"}, false},
+        {"program outside PATH", FileManager::dolphin, {"/usr/sbin/dolphin*"}, false},
+        {"another file manager's program", FileManager::dolphin, {"/usr/bin/nautilus*"}, false},
+        {"launcher entry in a data folder", FileManager::nautilus, {"/usr/share/applications/org.gnome.Nautilus.desktop"}, true},
+        {"Dolphin's entry", FileManager::dolphin, {"/usr/local/share/applications/org.kde.dolphin.desktop"}, true},
+        {"Thunar's entry", FileManager::thunar, {"/usr/share/applications/thunar.desktop"}, true},
+        {"entry in the user's own data folder", FileManager::nemo, {"/home/u/.local/share/applications/nemo.desktop"}, false},
+        {"only the folders actions go to", FileManager::nemo,
+         {"/usr/share/nemo/actions/quorvel-change-date.nemo_action", "/usr/lib/nautilus/extensions-4/libquorvel-nautilus.so"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto probe = [&](const std::string& path, bool executable) {
+            return c.files.contains(path + (executable ? "*" : ""));
+        };
+        EXPECT_EQ(fileManagerInstalled(c.manager, places, probe), c.installed) << c.title;
+    }
+}
+
+TEST_F(FinderIntegrationTest, FindsAFileManagerByItsLauncherEntry) {
+    EXPECT_FALSE(integration().anyFileManagerFound());
+    writeFile(scratch / "usr/share/applications/nemo.desktop", "[Desktop Entry]\n");
+    EXPECT_TRUE(state(FileManager::nemo).found);
+    EXPECT_TRUE(integration().anyFileManagerFound());
 }
 
 TEST_F(FinderIntegrationTest, SeesWhatThePackageInstalledForEveryone) {
