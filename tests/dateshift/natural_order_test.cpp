@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct OrderCase {
     const char* before;
     const char* after;
 };
+
+void PrintTo(const OrderCase& order, std::ostream* out) { *out << order.before << " < " << order.after; }
 
 class NaturalOrder : public ::testing::TestWithParam<OrderCase> {};
 

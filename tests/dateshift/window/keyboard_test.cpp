@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include <QApplication>
@@ -57,6 +58,8 @@ struct RingCase {
     Rgb highlight;
     Rgb background;
 };
+
+void PrintTo(const RingCase& theme, std::ostream* out) { *out << theme.theme; }
 
 class FocusRingColour : public ::testing::TestWithParam<RingCase> {};
 
