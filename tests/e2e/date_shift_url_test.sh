@@ -2,8 +2,10 @@
 # quorvel://change-date URLs opened by xdg-open while Quorvel runs, with file names that break naive
 # quoting, then an offset typed into the Date Shift window and applied.
 source "$(dirname "$0")/session.sh"
+source "$(dirname "$0")/menu_rows.sh"
 
 register_url_handler
+read_menu_rows
 
 folder="$work/dates & names"
 mkdir -p "$folder"
@@ -58,4 +60,18 @@ for name in "${names[@]}"; do
   [ "$actual" = "$expected" ] || fail "$(printf '%q' "$name") was modified at $actual, expected $expected"
 done
 [ "$(stat -c %.9Y "$folder/bystander.txt")" = "$before" ] || fail "a file not in the URL was changed"
+
+step "a camera folder added by URL: rows in name order, numbers by their value"
+camera="$work/camera"
+mkdir -p "$camera"
+for name in IMG_10.JPG img_2.jpg IMG_1.jpg IMG_100.jpg; do printf 'x' >"$camera/$name"; done
+xdg-open "quorvel://change-date?path=$(url_encoded "$camera")"
+# The table's rows as the window shows them, one JSON string a line.
+rows_listed() {
+  AT_SPI_BUS_ADDRESS=$a11y_bus /usr/bin/python3 "$(dirname "$0")/table_rows.py" 'Date Shift$' >"$work/rows" \
+    2>>"$work/a11y.log" && grep -qxF '"IMG_100.jpg"' "$work/rows"
+}
+wait_for "the camera folder's rows" rows_listed
+camera_rows=$(grep -xE '"(img|IMG)_[0-9]+\.(jpg|JPG)"' "$work/rows" | tr -d '"' | paste -sd ' ')
+[ "$camera_rows" = "IMG_1.jpg img_2.jpg IMG_10.JPG IMG_100.jpg" ] || fail "the rows show in the order $camera_rows"
 echo "date shift by URL: all scenarios passed"

@@ -176,14 +176,12 @@ register_url_handler() {
 
 # Types an offset of DAYS, HOURS and MINUTES into the Date Shift window and applies it, confirmed.
 apply_offset() {
-  # A click into Days, where it lies in the window as it opens, then Hours and Mins by Tab.
-  read -r wx wy _ wh < <(geometry_of "$(window_named 'Date Shift$')")
-  xdotool mousemove $(( wx + 96 )) $(( wy + wh - 112 )) click 1
-  key ctrl+a
+  # Each field reached by its label's letter: Alt+D for Days, Alt+O for Hours, Alt+M for Mins.
+  key alt+d ctrl+a
   typed "$1"
-  key Tab ctrl+a
+  key alt+o ctrl+a
   typed "$2"
-  key Tab ctrl+a
+  key alt+m ctrl+a
   typed "$3"
   key Return
   activate '^Apply offset$'

@@ -1,5 +1,8 @@
 #include "dateshift/window/date_shift_cell_delegate.h"
 
+#include "dateshift/window/date_shift_rows.h"
+#include "dateshift/window/date_shift_table_model.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
@@ -49,19 +52,31 @@ void DateShiftCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 
     const QRect area = cell.rect.adjusted(inset, 0, -inset, 0);
-    const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (cell.state & QStyle::State_Active) ? QPalette::Active
-                                                                             : QPalette::Inactive;
-    const QPalette::ColorRole role = (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    const bool selected = cell.state & QStyle::State_Selected;
+    const bool dimmed = index.data(DateShiftTableModel::dimmedRole).toBool() && !selected;
+    const QPalette::ColorGroup group = (!(cell.state & QStyle::State_Enabled) || dimmed) ? QPalette::Disabled
+                                       : (cell.state & QStyle::State_Active)             ? QPalette::Active
+                                                                                         : QPalette::Inactive;
+    const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
     painter->save();
     painter->setFont(cellFont);
     painter->setPen(cell.palette.color(group, role));
-    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(cellFont).elidedText(text, Qt::ElideMiddle, area.width()));
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownText(text, index.column(), area.width()));
     painter->restore();
 }
 
-int DateShiftCellDelegate::widthFor(const QString& text) const { return QFontMetrics(cellFont).horizontalAdvance(text) + 2 * inset; }
+// A digit's width to spare: text drawn on a screen of another scale may come out a little wider
+// than it measures here.
+int DateShiftCellDelegate::widthFor(const QString& text) const {
+    const QFontMetrics metrics(cellFont);
+    return metrics.horizontalAdvance(text) + metrics.horizontalAdvance(QLatin1Char('0')) + 2 * inset;
+}
+
+QString DateShiftCellDelegate::shownText(const QString& text, int column, int width) const {
+    const bool inMiddle = column >= 0 && static_cast<std::size_t>(column) < dateShiftColumns.size() &&
+                          dateShiftColumns[static_cast<std::size_t>(column)].elision == CellElision::middle;
+    return QFontMetrics(cellFont).elidedText(text, inMiddle ? Qt::ElideMiddle : Qt::ElideRight, width);
+}
 
 QSize DateShiftCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return {widthFor(index.data(Qt::DisplayRole).toString()), option.rect.height()};
@@ -71,10 +86,13 @@ bool DateShiftCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
                                       const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (widthFor(text) > option.rect.width()) {
-        QToolTip::showText(event->globalPos(), text, view, option.rect);
-    } else {
+    QStringList lines;
+    if (shownText(text, index.column(), option.rect.width() - 2 * inset) != text) lines << text;
+    if (const QString said = index.data(Qt::ToolTipRole).toString(); !said.isEmpty()) lines << said;
+    if (lines.isEmpty()) {
         QToolTip::hideText();
+    } else {
+        QToolTip::showText(event->globalPos(), lines.join(QLatin1Char('\n')), view, option.rect);
     }
     return true;
 }

@@ -6,8 +6,9 @@
 namespace quorvel {
 
 // Draws each cell as one line of 11-point text with digits of equal width, so that dates line up
-// from row to row, 4 points in from both sides and shortened in the middle when it does not fit;
-// a shortened cell shows its whole text as a tooltip.
+// from row to row, 4 points in from both sides and shortened where its column says when it does
+// not fit; a greyed row's text is drawn as disabled text. The tooltip holds a shortened cell's
+// whole text and whatever the model says about the cell.
 class DateShiftCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -19,6 +20,8 @@ public:
     const QFont& font() const { return cellFont; }
     // The cell width that shows `text` whole.
     int widthFor(const QString& text) const;
+    // What a cell of `column` shows of `text` in `width`.
+    QString shownText(const QString& text, int column, int width) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

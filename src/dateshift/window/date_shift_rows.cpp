@@ -57,6 +57,42 @@ std::string cellText(std::string_view id, const DateShiftRow& row, const DateShi
     return text;
 }
 
+EmbeddedGap embeddedGap(const DateShiftRow& row, const DateShiftTargets& targets) {
+    // Only a date the readers find can move: ExifTool shifts the dates a file holds and adds none.
+    if (!targets.embedded || row.snapshot.embedded.value) return EmbeddedGap::none;
+    const bool fileDates = (targets.created && row.creationSettable) || targets.modified || targets.accessed;
+    return fileDates ? EmbeddedGap::fileDatesOnly : EmbeddedGap::leftAlone;
+}
+
+EmbeddedGaps countEmbeddedGaps(const std::vector<DateShiftRow>& rows, const DateShiftTargets& targets) {
+    EmbeddedGaps gaps;
+    for (const DateShiftRow& row : rows) {
+        switch (embeddedGap(row, targets)) {
+        case EmbeddedGap::none:
+            break;
+        case EmbeddedGap::fileDatesOnly:
+            ++gaps.fileDatesOnly;
+            break;
+        case EmbeddedGap::leftAlone:
+            ++gaps.leftAlone;
+            break;
+        }
+    }
+    return gaps;
+}
+
+std::string_view embeddedGapReason(EmbeddedGap gap) {
+    switch (gap) {
+    case EmbeddedGap::fileDatesOnly:
+        return "No embedded date (Date taken, Media created or Content created): only its file dates will shift.";
+    case EmbeddedGap::leftAlone:
+        return "No embedded date (Date taken, Media created or Content created): this file will be left alone.";
+    case EmbeddedGap::none:
+        break;
+    }
+    return {};
+}
+
 std::string_view cellWarning(std::string_view id, const DateShiftRow& row, const DateShiftOffset& offset,
                              const DateShiftTargets& targets) {
     using namespace DateShiftEngine;

@@ -30,7 +30,14 @@ void DateShiftTableModel::setEmbeddedMatchPreview(const DateShiftTargets& target
 
 void DateShiftTableModel::previewChanged() {
     // Selection and scroll position stay; only the painted cells are asked again.
-    if (!tableRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+    if (!tableRows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole, dimmedRole});
+}
+
+EmbeddedGap DateShiftTableModel::gapOf(const DateShiftRow& row) const {
+    // Setting file dates to the embedded date leaves a file without one alone, whatever is ticked.
+    if (embeddedMatch) return row.snapshot.embedded.value ? EmbeddedGap::none : EmbeddedGap::leftAlone;
+    return embeddedGap(row, previewTargets);
 }
 
 int DateShiftTableModel::rowCount(const QModelIndex& parent) const {
@@ -42,20 +49,23 @@ int DateShiftTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DateShiftTableModel::data(const QModelIndex& index, int role) const {
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= rowCount() ||
-        index.column() >= columnCount())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole && role != dimmedRole) || !index.isValid() ||
+        index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const auto& row = tableRows[static_cast<std::size_t>(index.row())];
     const std::string_view id = dateShiftColumns[static_cast<std::size_t>(index.column())].id;
-    if (embeddedMatch) {
-        if (role == Qt::ToolTipRole) return {};
-        return QString::fromStdString(embeddedMatchCellText(id, row, previewTargets));
-    }
-    // A new date that cannot be written says why.
+    if (role == dimmedRole) return gapOf(row) != EmbeddedGap::none;
     if (role == Qt::ToolTipRole) {
-        const std::string_view warning = cellWarning(id, row, previewOffset, previewTargets);
-        return warning.empty() ? QVariant() : QVariant(fromView(warning));
+        // Why the row is greyed, and why a new date cannot be written.
+        QStringList reasons;
+        if (const std::string_view reason = embeddedGapReason(gapOf(row)); !reason.empty()) reasons << fromView(reason);
+        if (!embeddedMatch) {
+            if (const std::string_view warning = cellWarning(id, row, previewOffset, previewTargets); !warning.empty())
+                reasons << fromView(warning);
+        }
+        return reasons.isEmpty() ? QVariant() : QVariant(reasons.join(QLatin1Char('\n')));
     }
+    if (embeddedMatch) return QString::fromStdString(embeddedMatchCellText(id, row, previewTargets));
     return QString::fromStdString(cellText(id, row, previewOffset, previewTargets));
 }
 

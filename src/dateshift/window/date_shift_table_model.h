@@ -16,6 +16,9 @@ class DateShiftTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // True for a row none of whose embedded date can change, shown greyed; its tooltip says why.
+    static constexpr int dimmedRole = Qt::UserRole;
+
     const std::vector<DateShiftRow>& rows() const { return tableRows; }
     // Replaces every row, as after the files were read again.
     void setRows(std::vector<DateShiftRow> rows);
@@ -32,6 +35,7 @@ public:
 
 private:
     void previewChanged();
+    EmbeddedGap gapOf(const DateShiftRow& row) const;
 
     std::vector<DateShiftRow> tableRows;
     DateShiftOffset previewOffset;

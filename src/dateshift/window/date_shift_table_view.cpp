@@ -47,10 +47,14 @@ DateShiftTableView::DateShiftTableView(FileDropHandler onDrop, QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
-    // Unsorted until a header is clicked.
-    horizontalHeader()->setSortIndicatorClearable(true);
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
+}
+
+void DateShiftTableView::setModel(QAbstractItemModel* rows) {
+    FileDropTarget::setModel(rows);
+    // The order of an import is the order the folders' entries happen to have on the disk, which
+    // means nothing to the user; names do.
+    sortByColumn(0, Qt::AscendingOrder);
 }
 
 void DateShiftTableView::sizeColumns() {

@@ -73,8 +73,8 @@ std::string livePreview(std::size_t files, const DateShiftOffset& offset, const 
     return std::to_string(files) + " files — live preview " + offset.display() + " → " + targets.summary();
 }
 
-std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset& offset, const DateShiftTargets& targets,
-                                        bool exiftoolFound) {
+std::optional<std::string> applyRefusal(std::size_t files, const EmbeddedGaps& gaps, const DateShiftOffset& offset,
+                                        const DateShiftTargets& targets, bool exiftoolFound) {
     if (files == 0) return selectFilesFirst;
     if (targets == DateShiftTargets{}) return pickATimestamp;
     if (offset == DateShiftOffset{}) return "Offset is zero — nothing to do.";
@@ -82,14 +82,24 @@ std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset
         return "Embedded media dates need ExifTool, which is not installed. Install the libimage-exiftool-perl "
                "package, or uncheck that box to shift file timestamps only.";
     }
+    if (gaps.leftAlone == files) return noEmbeddedDate;
     return std::nullopt;
 }
 
-std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool embedded) {
-    std::string text = "Shift " + std::to_string(files) + " file(s) by " + offset.display() + "?";
-    if (embedded) {
-        text += "\n\nEmbedded Date taken / Media created will also shift (this is the date photo and video apps show "
-                "for camera photos and video).";
+std::string confirmation(std::size_t files, const EmbeddedGaps& gaps, const DateShiftOffset& offset, bool embedded) {
+    std::string text = "Shift " + std::to_string(files - gaps.leftAlone) + " file(s) by " + offset.display() + "?";
+    if (!embedded) return text;
+    text += "\n\nEmbedded Date taken / Media created will also shift (this is the date photo and video apps show "
+            "for camera photos and video).";
+    if (gaps.fileDatesOnly > 0) {
+        text += "\n\n";
+        text += std::to_string(gaps.fileDatesOnly);
+        text += " file(s) without an embedded date: only their file dates will shift.";
+    }
+    if (gaps.leftAlone > 0) {
+        text += "\n\n";
+        text += std::to_string(gaps.leftAlone);
+        text += " file(s) without an embedded date will be left alone.";
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include "dateshift/date_shift_offset.h"
 #include "dateshift/date_shift_records.h"
 #include "dateshift/undo_summary_text.h"
+#include "dateshift/window/date_shift_rows.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,6 +25,7 @@ inline constexpr const char* cancelButton = "Cancel";
 inline constexpr const char* pickerTitle = "Select files to offset";
 inline constexpr const char* selectFilesFirst = "Select or drop files first.";
 inline constexpr const char* pickATimestamp = "Pick at least one timestamp to change.";
+inline constexpr const char* noEmbeddedDate = "None of the listed files has an embedded date — nothing to do.";
 inline constexpr const char* creationNotSettable =
     "The file systems of the listed files keep no creation date that can be changed.";
 
@@ -38,10 +40,11 @@ std::string livePreview(std::size_t files, const DateShiftOffset& offset, const 
 
 // Why Apply cannot go ahead, checked in a fixed order; nothing when it can. The zero check looks
 // at the three fields, not at their net total.
-std::optional<std::string> applyRefusal(std::size_t files, const DateShiftOffset& offset, const DateShiftTargets& targets,
-                                        bool exiftoolFound);
-// The question asked before anything is changed.
-std::string confirmation(std::size_t files, const DateShiftOffset& offset, bool embedded);
+std::optional<std::string> applyRefusal(std::size_t files, const EmbeddedGaps& gaps, const DateShiftOffset& offset,
+                                        const DateShiftTargets& targets, bool exiftoolFound);
+// The question asked before anything is changed. Files without an embedded date are counted apart
+// while embedded dates are chosen, and those of which nothing would change not among those shifted.
+std::string confirmation(std::size_t files, const EmbeddedGaps& gaps, const DateShiftOffset& offset, bool embedded);
 
 // The alert after Apply: ExifTool's own message, and the counts with the first few failed files
 // named, each with its reason, and the rest as "and N more"; nothing when all went well.

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <malloc.h>
 
@@ -63,6 +64,8 @@ const std::vector<DateShiftRow>& DateShiftWindowController::snapshots() const { 
 
 void DateShiftWindowController::showWindow() {
     AppActivation::setPolicy(ActivationPolicy::regular);
+    // The first time with the files imported by then; later at whatever size the user left it.
+    if (!std::exchange(shownBefore, true)) sizeToContent();
     mainWindow->show();
     mainWindow->raise();
     mainWindow->activateWindow();
@@ -145,7 +148,8 @@ void DateShiftWindowController::applyOffset() {
     controlsChanged();
     const QString alertMessage = QString::fromUtf8(DateShiftTexts::alertMessage);
     const bool exiftoolFound = !chosenTargets.embedded || services.findExiftool().has_value();
-    if (const auto refusal = DateShiftTexts::applyRefusal(fileList.size(), chosenOffset, chosenTargets, exiftoolFound)) {
+    const EmbeddedGaps gaps = countEmbeddedGaps(model->rows(), chosenTargets);
+    if (const auto refusal = DateShiftTexts::applyRefusal(fileList.size(), gaps, chosenOffset, chosenTargets, exiftoolFound)) {
         services.dialogs->inform(mainWindow, alertMessage, text(*refusal));
         return;
     }
@@ -154,7 +158,7 @@ void DateShiftWindowController::applyOffset() {
     const DateShiftOffset offset = chosenOffset;
     const DateShiftTargets targets = chosenTargets;
     if (!services.dialogs->confirm(mainWindow, QString::fromUtf8(DateShiftTexts::confirmMessage),
-                                    text(DateShiftTexts::confirmation(paths.size(), offset, targets.embedded)),
+                                    text(DateShiftTexts::confirmation(paths.size(), gaps, offset, targets.embedded)),
                                     QString::fromUtf8(DateShiftTexts::confirmButton),
                                     QString::fromUtf8(DateShiftTexts::cancelButton))) {
         return;

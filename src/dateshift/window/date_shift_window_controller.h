@@ -89,6 +89,8 @@ protected:
 
 private:
     void buildUI();
+    // Opens at the size that shows the table and the controls whole, within the screen.
+    void sizeToContent();
     // The import itself; answers how many files the walk found, whether or not they were added.
     std::size_t importNow(const std::vector<std::string>& paths);
     // Reads every listed file's dates again for the table. Where the reading may be cancelled and
@@ -112,6 +114,7 @@ private:
     DateShiftOffset chosenOffset;
     DateShiftTargets chosenTargets = defaultTargets;
     bool busy = false;
+    bool shownBefore = false;
     bool closing = false;
     std::vector<std::string> pendingImports;
 

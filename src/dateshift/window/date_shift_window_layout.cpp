@@ -7,6 +7,7 @@
 #include "dateshift/window/date_shift_window_controller.h"
 #include "dateshift/window/embedded_match_texts.h"
 #include "dateshift/window/offset_field.h"
+#include "dateshift/window/visible_focus_style.h"
 #include "ui/main_menu_builder.h"
 
 #include <QCheckBox>
@@ -35,7 +36,6 @@ constexpr QSize minimumContentSize{800, 480};
 constexpr int margin = 16;
 constexpr int optionsHeight = 88;
 constexpr int fieldWidth = 70;
-constexpr int statusLines = 2;
 
 // Text in the quieter colour of secondary labels.
 void makeSecondary(QLabel& label) {
@@ -46,12 +46,15 @@ void makeSecondary(QLabel& label) {
     label.setPalette(palette);
 }
 
+// The label's mnemonic moves the focus to the field.
 QWidget* labeledField(const QString& title, QLineEdit* field) {
     auto* pair = new QWidget;
     auto* layout = new QHBoxLayout(pair);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(new QLabel(title), 0, Qt::AlignVCenter);
+    auto* label = new QLabel(title);
+    label->setBuddy(field);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
     field->setFixedWidth(fieldWidth);
     layout->addWidget(field, 0, Qt::AlignVCenter);
     return pair;
@@ -71,8 +74,15 @@ QLineEdit* numberField(const char* objectName) {
 }
 
 // The orange button that applies the offset, white on the accent colour in every style.
+// `text` with the ampersand of `marked` (the same words with one letter marked) in place.
+QString withMnemonic(const char* text, const char* marked) {
+    QString plain = QString::fromUtf8(marked);
+    plain.remove(QLatin1Char('&'));
+    return QString::fromUtf8(text).replace(plain, QString::fromUtf8(marked));
+}
+
 QPushButton* applyButton() {
-    auto* button = new QPushButton(QStringLiteral("Apply offset"));
+    auto* button = new QPushButton(QStringLiteral("A&pply offset"));
     button->setObjectName(QStringLiteral("applyButton"));
     button->setDefault(true);
     button->setStyleSheet(QStringLiteral(
@@ -100,9 +110,9 @@ void DateShiftWindowController::buildUI() {
     mainWindow->setCentralWidget(content);
 
     // Top bar.
-    auto* selectButton = new QPushButton(QStringLiteral("Select files…"));
+    auto* selectButton = new QPushButton(QStringLiteral("&Select files…"));
     selectButton->setObjectName(QStringLiteral("selectButton"));
-    auto* clearButton = new QPushButton(QStringLiteral("Clear"));
+    auto* clearButton = new QPushButton(QStringLiteral("C&lear"));
     clearButton->setObjectName(QStringLiteral("clearButton"));
     countLabel = new QLabel(QString::fromUtf8(DateShiftTexts::initialCount));
     countLabel->setObjectName(QStringLiteral("countLabel"));
@@ -133,16 +143,16 @@ void DateShiftWindowController::buildUI() {
     auto* offsetLayout = new QHBoxLayout(offsetBox);
     offsetLayout->setSpacing(16);
     offsetLayout->setContentsMargins(8, 8, 8, 8);
-    offsetLayout->addWidget(labeledField(QStringLiteral("Days"), daysField));
-    offsetLayout->addWidget(labeledField(QStringLiteral("Hours"), hoursField));
-    offsetLayout->addWidget(labeledField(QStringLiteral("Mins"), minutesField));
+    offsetLayout->addWidget(labeledField(QStringLiteral("&Days"), daysField));
+    offsetLayout->addWidget(labeledField(QStringLiteral("H&ours"), hoursField));
+    offsetLayout->addWidget(labeledField(QStringLiteral("&Mins"), minutesField));
     offsetLayout->addStretch(1);
 
     // Change box.
-    createdBox = checkBox("createdBox", QStringLiteral("Date created"), chosenTargets.created);
-    modifiedBox = checkBox("modifiedBox", QStringLiteral("Date modified"), chosenTargets.modified);
-    accessedBox = checkBox("accessedBox", QStringLiteral("Date accessed"), chosenTargets.accessed);
-    embeddedBox = checkBox("embeddedBox", QStringLiteral("Embedded media dates (Date taken / Media created)"), chosenTargets.embedded);
+    createdBox = checkBox("createdBox", QStringLiteral("Date &created"), chosenTargets.created);
+    modifiedBox = checkBox("modifiedBox", QStringLiteral("Date mod&ified"), chosenTargets.modified);
+    accessedBox = checkBox("accessedBox", QStringLiteral("Date &accessed"), chosenTargets.accessed);
+    embeddedBox = checkBox("embeddedBox", QStringLiteral("Em&bedded media dates (Date taken / Media created)"), chosenTargets.embedded);
     auto* changeBox = new QGroupBox(QStringLiteral("Change"));
     auto* changeGrid = new QGridLayout(changeBox);
     changeGrid->setVerticalSpacing(4);
@@ -152,15 +162,17 @@ void DateShiftWindowController::buildUI() {
     changeGrid->addWidget(modifiedBox, 1, 0);
     changeGrid->addWidget(embeddedBox, 1, 1);
 
-    matchButton = new QPushButton(QString::fromUtf8(DateShiftTexts::matchButton));
+    // Alt with a letter of its own: the main menu's titles take F, E and H.
+    matchButton = new QPushButton(withMnemonic(DateShiftTexts::matchButton, "Ta&ken"));
     matchButton->setObjectName(QStringLiteral("matchButton"));
 
     // Bottom row.
     applyOffsetButton = applyButton();
     statusLabel = new QLabel(QString::fromUtf8(DateShiftTexts::initialStatus));
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    // As many lines as its text takes at the width it gets: the layout asks it for its height at
+    // that width, so that a long status is never cut.
     statusLabel->setWordWrap(true);
-    statusLabel->setMaximumHeight(statusLines * statusLabel->fontMetrics().lineSpacing());
     statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     makeSecondary(*statusLabel);
     auto* bottomRow = new QHBoxLayout;
@@ -169,14 +181,16 @@ void DateShiftWindowController::buildUI() {
     // Beside Apply, below the offset boxes, so that the boxes keep their place in the window.
     bottomRow->addWidget(matchButton, 0, Qt::AlignVCenter);
     bottomRow->addWidget(statusLabel, 1, Qt::AlignVCenter);
-    undoButton = new QPushButton(QString::fromUtf8(DateShiftTexts::undoMessage));
+    undoButton = new QPushButton(withMnemonic(DateShiftTexts::undoMessage, "&Undo"));
     undoButton->setObjectName(QStringLiteral("undoButton"));
     undoButton->hide();
     bottomRow->addWidget(undoButton, 0, Qt::AlignVCenter);
 
     // Options row: the two boxes side by side, equally wide.
     auto* options = new QWidget;
-    options->setFixedHeight(optionsHeight);
+    // Taller where the boxes need it, with a larger font or at a larger scale.
+    options->setMinimumHeight(optionsHeight);
+    options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* optionsLayout = new QHBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(12);
@@ -212,15 +226,26 @@ void DateShiftWindowController::buildUI() {
         connect(shortcut, &QShortcut::activated, applyOffsetButton, &QPushButton::click);
     }
 
-    // Wide enough to show every column whole, where the screen has the room.
+    showFocusVisibly(*mainWindow);
+    sizeToContent();
+}
+
+void DateShiftWindowController::sizeToContent() {
+    // Every column whole, every listed row and everything below the table, as far as the screen
+    // has the room, and never smaller than the window's own size.
     const int tableWidth = table->horizontalHeader()->length() + 2 * table->frameWidth() +
                            table->verticalScrollBar()->sizeHint().width();
-    int width = tableWidth + 2 * margin;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
-    width = std::max(width, contentSize.width());
+    const int tableHeight = table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() +
+                            2 * table->frameWidth();
+    QLayout* layout = mainWindow->centralWidget()->layout();
+    const int besideTable = layout->totalSizeHint().height() - table->sizeHint().height();
     const int menuHeight = mainWindow->menuWidget() != nullptr ? mainWindow->menuWidget()->sizeHint().height() : 0;
-    mainWindow->resize(width, contentSize.height() + menuHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QSize size(std::max(tableWidth + 2 * margin, contentSize.width()),
+               std::max(besideTable + tableHeight, contentSize.height()) + menuHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) size = size.boundedTo(screen->availableGeometry().size() - (mainWindow->frameGeometry().size() - mainWindow->size()));
+    mainWindow->resize(size);
+    if (screen != nullptr) {
         QRect frame = mainWindow->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         mainWindow->move(frame.topLeft());

@@ -8,7 +8,7 @@ namespace quorvel::DateShiftTexts {
 std::optional<std::string> matchRefusal(std::size_t files, std::size_t withEmbeddedDate, const DateShiftTargets& targets) {
     if (files == 0) return selectFilesFirst;
     if (DateShiftEngine::fileDatesOf(targets) == DateShiftTargets{}) return pickATimestamp;
-    if (withEmbeddedDate == 0) return "None of the listed files has an embedded date — nothing to do.";
+    if (withEmbeddedDate == 0) return noEmbeddedDate;
     return std::nullopt;
 }
 

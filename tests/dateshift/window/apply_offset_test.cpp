@@ -1,4 +1,5 @@
 #include "dateshift/date_shift_engine.h"
+#include "dateshift/window/date_shift_table_model.h"
 #include "dateshift/window/date_shift_texts.h"
 #include "window_fixture.h"
 #include "../../support/skip_or_fail_on_ci.h"
@@ -23,16 +24,19 @@ TEST_F(DateShiftWindowTest, RefusesInOrderAndChangesNothing) {
     apply();
     type("daysField", "1");
     apply();  // ExifTool is nowhere
+    exiftool = "/usr/bin/true";
+    apply();  // only embedded dates chosen, and the file has none
 
-    ASSERT_EQ(dialogs->alerts.size(), 4u);
+    ASSERT_EQ(dialogs->alerts.size(), 5u);
     const char* expected[] = {
         "Select or drop files first.",
         "Pick at least one timestamp to change.",
         "Offset is zero — nothing to do.",
         "Embedded media dates need ExifTool, which is not installed. Install the libimage-exiftool-perl package, or "
         "uncheck that box to shift file timestamps only.",
+        "None of the listed files has an embedded date — nothing to do.",
     };
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(dialogs->alerts[i].message, "Quorvel");
         EXPECT_EQ(dialogs->alerts[i].informativeText, QString::fromUtf8(expected[i]));
     }
@@ -66,11 +70,51 @@ TEST_F(DateShiftWindowTest, ConfirmationNamesTheEmbeddedDatesOnlyWhenTheyShiftAn
     EXPECT_EQ(dialogs->questions[0].message, "Apply offset");
     EXPECT_EQ(dialogs->questions[0].informativeText,
               "Shift 2 file(s) by -1d 0h 0m?\n\nEmbedded Date taken / Media created will also shift (this is the date "
-              "photo and video apps show for camera photos and video).");
+              "photo and video apps show for camera photos and video).\n\n2 file(s) without an embedded date: only their "
+              "file dates will shift.");
     EXPECT_EQ(dialogs->questions[1].informativeText, "Shift 2 file(s) by -1d 0h 0m?");
     EXPECT_EQ(dialogs->buttons, (QStringList{"Apply", "Cancel"}));
     EXPECT_EQ(statDates(first).modified, oldModified);
     EXPECT_TRUE(dialogs->alerts.empty());
+}
+
+// A file with no embedded date is greyed and says why while embedded dates are chosen, and the
+// question counts it apart from the files whose embedded dates move.
+TEST_F(DateShiftWindowTest, FilesWithoutAnEmbeddedDateAreGreyedAndCountedApart) {
+    exiftool = "/usr/bin/true";  // found; never run, since every answer here is Cancel
+    controller->importPaths({makePhoto("photo.jpg"), makeFile("notes.txt")});
+    const int notes = rowOf("notes.txt"), photo = rowOf("photo.jpg");
+    const auto dimmed = [&](int row) { return table()->index(row, 3).data(DateShiftTableModel::dimmedRole).toBool(); };
+    const auto why = [&](int row) { return table()->index(row, 0).data(Qt::ToolTipRole).toString(); };
+    type("daysField", "1");
+    dialogs->confirmAnswer = false;
+    const QString embeddedShift =
+        "\n\nEmbedded Date taken / Media created will also shift (this is the date photo and video apps show for "
+        "camera photos and video).";
+
+    EXPECT_TRUE(dimmed(notes));
+    EXPECT_FALSE(dimmed(photo));
+    EXPECT_EQ(why(notes), "No embedded date (Date taken, Media created or Content created): only its file dates will shift.");
+    EXPECT_EQ(why(photo), "");
+    find<QPushButton>("applyButton")->click();
+
+    // Embedded dates alone: nothing of the text file would change.
+    find<QCheckBox>("createdBox")->setChecked(false);
+    find<QCheckBox>("modifiedBox")->setChecked(false);
+    EXPECT_EQ(why(notes), "No embedded date (Date taken, Media created or Content created): this file will be left alone.");
+    find<QPushButton>("applyButton")->click();
+
+    find<QCheckBox>("embeddedBox")->setChecked(false);
+    find<QCheckBox>("modifiedBox")->setChecked(true);
+    EXPECT_FALSE(dimmed(notes));
+    EXPECT_EQ(why(notes), "");
+
+    ASSERT_EQ(dialogs->questions.size(), 2u);
+    EXPECT_EQ(dialogs->questions[0].informativeText,
+              "Shift 2 file(s) by +1d 0h 0m?" + embeddedShift + "\n\n1 file(s) without an embedded date: only their file "
+              "dates will shift.");
+    EXPECT_EQ(dialogs->questions[1].informativeText,
+              "Shift 1 file(s) by +1d 0h 0m?" + embeddedShift + "\n\n1 file(s) without an embedded date will be left alone.");
 }
 
 TEST_F(DateShiftWindowTest, ApplyMovesTheDatesOnDiskAndShowsThemInTheTable) {
@@ -147,7 +191,7 @@ TEST_F(DateShiftWindowTest, TheAlertNamesTheFirstFilesThatFailedAndCountsTheRest
     const char* named[] = {"a.jpg", "b?c.jpg", "d.jpg", "e.jpg", "f.jpg"};
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(lines[i + 1].startsWith(named[i] + reason)) << lines[i + 1].toStdString();
     EXPECT_EQ(lines[6], "and 2 more");
-    EXPECT_EQ(cell(0, "finder"), "2024-03-16 14:30 (Date taken)");
+    EXPECT_EQ(cell(rowOf("good.jpg"), "finder"), "2024-03-16 14:30 (Date taken)");
 }
 
 // Each named file takes one line of the alert, whatever its name holds, and never half a letter.

@@ -138,12 +138,16 @@ TEST_F(DateShiftWindowTest, NewDatesThatCannotBeWrittenAreMarkedAndSayWhy) {
     EXPECT_EQ(cell(0, "finderNew"), marker + QString::fromStdString(DateShiftEngine::stamp({BerlinTime::utc(2024, 3, 15, 13, 30, 0) + shift, 0})) + " (Content created)");
     EXPECT_EQ(tooltip(0, "finderNew"), "movie header cannot hold dates before 1904 or after 2040");
     EXPECT_EQ(cell(1, "finderNew"), "(no date)");
-    EXPECT_EQ(tooltip(1, "finderNew"), "");
+    EXPECT_EQ(tooltip(1, "finderNew"),
+              "No embedded date (Date taken, Media created or Content created): only its file dates will shift.");
     // Where the file system can store 1750 (tmpfs, btrfs) there is nothing to say.
     const bool storable = DateShiftEngine::readDateLimits(plain).fileSystem.holds(oldModified.plusSeconds(shift));
     const QString newModified = QString::fromStdString(DateShiftEngine::stamp(oldModified.plusSeconds(shift)));
     EXPECT_EQ(cell(1, "modifiedNew"), storable ? newModified : marker + newModified);
-    EXPECT_EQ(tooltip(1, "modifiedNew"), storable ? "" : "date outside what this file system can store");
+    const QString noEmbeddedDate =
+        "No embedded date (Date taken, Media created or Content created): only its file dates will shift.";
+    EXPECT_EQ(tooltip(1, "modifiedNew"),
+              storable ? noEmbeddedDate : noEmbeddedDate + "\ndate outside what this file system can store");
 
     find<QCheckBox>("embeddedBox")->setChecked(false);
     EXPECT_EQ(cell(0, "finderNew"), "");

@@ -119,6 +119,15 @@ protected:
     QString count() const { return find<QLabel>("countLabel")->text(); }
     QAbstractItemModel* table() const { return find<QAbstractItemView>("table")->model(); }
 
+    // The row the table shows the file named `name` in.
+    int rowOf(const QString& name) const {
+        for (int row = 0; row < table()->rowCount(); ++row) {
+            if (table()->index(row, 0).data().toString() == name) return row;
+        }
+        ADD_FAILURE() << "no row for " << name.toStdString();
+        return -1;
+    }
+
     QString cell(int row, std::string_view id) const {
         for (std::size_t column = 0; column < dateShiftColumns.size(); ++column) {
             if (dateShiftColumns[column].id == id) return table()->index(row, static_cast<int>(column)).data().toString();

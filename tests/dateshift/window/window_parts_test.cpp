@@ -42,8 +42,10 @@ TEST_F(DateShiftWindowTest, BuiltWithTheColumnsControlsAndStartingStates) {
     QMainWindow* window = controller->window();
     controller->showWindow();
     EXPECT_EQ(window->windowTitle(), "Quorvel — Date Shift");
-    EXPECT_GE(window->centralWidget()->width(), 980);
-    EXPECT_EQ(window->centralWidget()->height(), 580);
+    // As large as the screen allows.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_GE(window->centralWidget()->width(), std::min(980, screen.width()));
+    EXPECT_GE(window->height(), std::min(580, screen.height()));
     EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(800, 480));
     auto* table = find<QTableView>("table");
     const QStringList titles = {"File", "Embedded Date", "Embedded (new)", "Created", "Created (new)", "Modified", "Modified (new)"};
@@ -80,45 +82,80 @@ TEST_F(DateShiftWindowTest, BuiltWithTheColumnsControlsAndStartingStates) {
     QStringList boxes;
     for (const QGroupBox* box : window->findChildren<QGroupBox*>()) boxes << box->title();
     EXPECT_EQ(boxes, (QStringList{"Offset (negative = earlier)", "Change"}));
-    EXPECT_EQ(find<QPushButton>("applyButton")->text(), "Apply offset");
+    EXPECT_EQ(find<QPushButton>("applyButton")->text(), "A&pply offset");
 }
 
-// The widest cell texts fit their columns, and the window opens wide enough to show every column,
-// as far as the screen has the room.
-TEST_F(DateShiftWindowTest, EveryColumnHasRoomForItsWholeTextAtTheDefaultSize) {
+// The widest cell texts fit their columns whole at the opening size, and the window opens wide
+// enough to show every column, as far as the screen has the room. A cell cut short keeps the start
+// of a date, and the start and extension of a name.
+TEST_F(DateShiftWindowTest, EveryColumnHasRoomForItsWholeTextAtTheOpeningSize) {
     controller->showWindow();
     auto* table = find<QTableView>("table");
     const auto* cells = qobject_cast<DateShiftCellDelegate*>(table->itemDelegate());
-    const QString longest[] = {"", "2024-03-15 14:30 (Content created)", "2024-03-15 14:30 (Content created)",
-                               "2023-11-14 23:13", "(can't change)", "2023-11-14 23:13", "2023-11-14 23:13"};
-    for (int column = 1; column < 7; ++column) EXPECT_GE(table->columnWidth(column), cells->widthFor(longest[column])) << column;
+    const QString video = QStringLiteral("2022-01-15 12:00 (Content created)");
+    const QString longest[] = {"", video, video, "2023-11-14 23:13", "(can't change)", "2023-11-14 23:13", "2023-11-14 23:13"};
+    for (int column = 1; column < 7; ++column) {
+        const int room = table->columnWidth(column) - 2 * DateShiftCellDelegate::inset;
+        EXPECT_EQ(cells->shownText(longest[column], column, room), longest[column]) << column;
+    }
 
     const int allColumns = table->horizontalHeader()->length() + 2 * table->frameWidth() +
                            table->verticalScrollBar()->sizeHint().width() + 2 * 16;
-    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
-    EXPECT_EQ(controller->window()->centralWidget()->width(), std::max(980, std::min(allColumns, screen)));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(controller->window()->centralWidget()->width(), std::min(std::max(980, allColumns), screen.width()));
+
+    const int dateOnly = cells->widthFor(QStringLiteral("2022-01-15 12:00\u2026")) - 2 * DateShiftCellDelegate::inset;
+    for (int column = 1; column < 7; ++column) {
+        const QString shown = cells->shownText(video, column, dateOnly);
+        EXPECT_TRUE(shown.startsWith("2022-01-15 12:00") && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+    const QString name = QStringLiteral("holiday at the seaside with the whole family 0001.jpg");
+    const QString shownName = cells->shownText(name, 0, cells->widthFor(QStringLiteral("holiday at the seaside")));
+    EXPECT_TRUE(shownName.startsWith("holiday") && shownName.endsWith("0001.jpg")) << shownName.toStdString();
 }
 
-TEST_F(DateShiftWindowTest, ACellCutShortShowsItsWholeTextAsATooltip) {
-    controller->importPaths({makePhoto("photo.jpg")});
+// However long the status and however narrow the window, the status line gets the height its
+// text needs at its width, never fewer lines.
+TEST_F(DateShiftWindowTest, TheStatusLineIsNeverCut) {
+    controller->showWindow();
+    auto* status = find<QLabel>("statusLabel");
+    find<QPushButton>("undoButton")->show();  // the bottom row at its fullest
+    status->setText(
+        "Done: 52 updated, 0 failed. Refresh the file manager if a date looks stale. Created left unchanged on 52 "
+        "file(s): their file system cannot change it. 3 file(s) without an embedded date left alone.");
+    for (const QSize size : {controller->window()->size(), controller->window()->minimumSizeHint()}) {
+        controller->window()->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << size.width();
+        EXPECT_GT(status->heightForWidth(status->width()), 2 * status->fontMetrics().lineSpacing()) << "a text of three lines or more";
+    }
+}
+
+// The tooltip holds a shortened cell's whole text, and why a row is greyed.
+TEST_F(DateShiftWindowTest, ACellCutShortOrGreyedSaysWhatItHidesInItsTooltip) {
+    controller->importPaths({makePhoto("photo.jpg"), makeFile("notes.txt")});
     controller->showWindow();
     auto* table = find<QTableView>("table");
-    const auto tooltipOver = [&](int column) {
+    const auto tooltipOver = [&](int row, int column) {
         QToolTip::hideText();
-        const QRect cell = table->visualRect(table->model()->index(0, column));
+        const QRect cell = table->visualRect(table->model()->index(row, column));
         QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(table->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    EXPECT_EQ(tooltipOver(1), "") << "shown whole";
+    const int notes = rowOf("notes.txt"), photo = rowOf("photo.jpg");
+    EXPECT_EQ(tooltipOver(photo, 1), "") << "shown whole";
+    EXPECT_EQ(tooltipOver(notes, 1),
+              "No embedded date (Date taken, Media created or Content created): only its file dates will shift.");
     table->setColumnWidth(1, 90);
-    EXPECT_EQ(tooltipOver(1), "2024-03-15 14:30 (Date taken)");
+    EXPECT_EQ(tooltipOver(photo, 1), "2024-03-15 14:30 (Date taken)");
 }
 
-TEST_F(DateShiftWindowTest, ClickingAHeaderSortsTheViewAndLeavesTheListInItsOrder) {
-    const std::string b = makeFile("b.txt"), a = makeFile("A.txt"), c = makeFile("c.txt");
+TEST_F(DateShiftWindowTest, RowsShowInNaturalNameOrderUntilAHeaderIsClickedAndTheListKeepsItsOrder) {
+    const std::string ten = makeFile("IMG_10.txt"), b = makeFile("b.txt"), two = makeFile("img_2.txt"), c = makeFile("c.txt");
     EXPECT_TRUE(setDates(c, oldModified.plusSeconds(-60), oldModified));
-    controller->importPaths({b, a, c});
+    controller->importPaths({ten, b, two});
+    controller->importPaths({c});  // read again: the new row takes its place among the names
     controller->showWindow();
     auto* table = find<QTableView>("table");
     const auto shownNames = [&] {
@@ -126,23 +163,21 @@ TEST_F(DateShiftWindowTest, ClickingAHeaderSortsTheViewAndLeavesTheListInItsOrde
         for (int row = 0; row < table->model()->rowCount(); ++row) names << table->model()->index(row, 0).data().toString();
         return names;
     };
-    EXPECT_EQ(shownNames(), (QStringList{"b.txt", "A.txt", "c.txt"}));
+    EXPECT_EQ(shownNames(), (QStringList{"b.txt", "c.txt", "img_2.txt", "IMG_10.txt"}));
 
     const auto clickHeader = [&](int column) {
         const int x = table->horizontalHeader()->sectionViewportPosition(column) + 10;
         QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
     };
     clickHeader(0);
-    EXPECT_EQ(shownNames(), (QStringList{"A.txt", "b.txt", "c.txt"}));
-    clickHeader(0);
-    EXPECT_EQ(shownNames(), (QStringList{"c.txt", "b.txt", "A.txt"}));
+    EXPECT_EQ(shownNames(), (QStringList{"IMG_10.txt", "img_2.txt", "c.txt", "b.txt"}));
     clickHeader(6);  // "Modified (new)": by the dates, the same order whatever the offset
     EXPECT_EQ(shownNames().front(), "c.txt");
     type("daysField", "3");
     EXPECT_EQ(shownNames().front(), "c.txt");
 
-    EXPECT_EQ(controller->files(), (std::vector<std::string>{b, a, c}));
-    EXPECT_EQ(controller->snapshots().front().snapshot.name, "b.txt");
+    EXPECT_EQ(controller->files(), (std::vector<std::string>{ten, b, two, c}));
+    EXPECT_EQ(controller->snapshots().front().snapshot.name, "IMG_10.txt");
     // Read again, the rows keep the chosen order.
     controller->importPaths({makeFile("0.txt")});
     EXPECT_EQ(shownNames().front(), "c.txt");
