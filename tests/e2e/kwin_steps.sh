@@ -15,13 +15,27 @@ overlay_shown() {
     [ "$mismatches" -gt $(( 1920 * 1080 / 2 )) ]
 }
 
-# Shows a full-screen picture in which every pixel differs, and starts the input client as the coprocess
-# `pointer`; KWin grants it fake input through a launcher entry of the tests' own.
-show_picture_and_start_input() {
+# Starts the input client as the coprocess `pointer`. KWin grants it fake input through a launcher entry
+# of the tests' own, which it reads once it finds its cache of entries out of date, perhaps after the
+# client's first try: a client that got none ends at once, and is started again.
+start_input() {
   kwin_trust "$input_tool" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+  wait_for "KWin to grant the tests fake input" input_granted
+  pids+=($pointer_PID)
+}
+input_granted() {
+  local answer client
+  coproc pointer { "$input_tool" 2>>"$work/input.log"; }
+  client=$pointer_PID
+  echo sync >&"${pointer[1]:-}" && read -r answer <&"${pointer[0]:-}" && [ "$answer" = ok ] && return
+  wait "$client"
+  false
+}
+
+# Shows a full-screen picture in which every pixel differs, and starts the input client.
+show_picture_and_start_input() {
   "$screen_tool" show >"$work/picture.log" 2>&1 &
   pids+=($!)
   wait_for "the picture on the output" screen_shows_picture
-  coproc pointer { "$input_tool"; }
-  pids+=($pointer_PID)
+  start_input
 }
