@@ -83,7 +83,7 @@ menu_at_pointer() {
   false
 }
 wait_for "the destination menu as a pop-up" menu_at_pointer
-[[ "$(shown menu-place)" == "480 40"[01] ]] || fail "the destination menu opened at $(shown menu-place), not at the pointer"
+[[ "$(shown menu-place)" == "480 40"[01]" "* ]] || fail "the destination menu opened at $(shown menu-place), not at the pointer"
 # Copy to Clipboard is the menu's first row.
 point move 520 412
 point press
