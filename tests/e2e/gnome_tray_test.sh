@@ -19,6 +19,10 @@ pids+=($pointer_PID)
 seat_has_keyboard() { ! wl-paste --list-types 2>&1 | grep -q 'no keyboard'; }
 wait_for "a keyboard on the seat" seat_has_keyboard
 
+# The longest double click GNOME's settings offer: on a busy machine the shell may take in a double
+# click's events more than the usual 400 ms apart.
+gsettings set org.gnome.desktop.peripherals.mouse double-click 1000
+
 panel() { "$(dirname "$0")/gnome_panel.py" "$@"; }
 shown() { "$(dirname "$0")/shown_surfaces.py" "$work/quorvel.log" "$@"; }
 shows() { [ "$(shown)" = "$1" ]; }
