@@ -4,8 +4,7 @@
 # with the program, gnome_remote_input.py and the e2e_status_icon checker as arguments. The extension
 # draws a menu of its own from the item's dbusmenu on a click, and leaves a double click to the program
 # through the item's Activate. What the shell draws is read from the tests' panel probe
-# (gnome_panel.py); what the program shows from its own Wayland protocol log (shown_surfaces.py), for
-# GNOME Shell tells no other client about windows.
+# (gnome_panel.py); what the program shows as gnome_steps.sh has it.
 set -euo pipefail
 
 quorvel=$1
@@ -13,20 +12,15 @@ input_tool=$2
 icon_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-gnome-tray.XXXXXX")
 source "$(dirname "$0")/wayland_steps.sh"
+source "$(dirname "$0")/gnome_steps.sh"
 
-coproc pointer { "$input_tool"; }
-pids+=($pointer_PID)
-seat_has_keyboard() { ! wl-paste --list-types 2>&1 | grep -q 'no keyboard'; }
-wait_for "a keyboard on the seat" seat_has_keyboard
+start_input
 
 # The longest double click GNOME's settings offer: on a busy machine the shell may take in a double
 # click's events more than the usual 400 ms apart.
 gsettings set org.gnome.desktop.peripherals.mouse double-click 1000
 
 panel() { "$(dirname "$0")/gnome_panel.py" "$@"; }
-shown() { "$(dirname "$0")/shown_surfaces.py" "$work/quorvel.log" "$@"; }
-shows() { [ "$(shown)" = "$1" ]; }
-date_shift_window_alone() { shows "overlays 0 menus 0 windows 1" && [ "$(shown window-titles)" = "Quorvel — Date Shift" ]; }
 # The extension's menu is open and lists the row TEXT; `row` is then set to its "X Y WIDTH HEIGHT".
 panel_menu_row_shown() {
   row=$(panel rows | TEXT=$1 awk -F '\t' '$2 == ENVIRON["TEXT"] { print $1; exit }')
@@ -51,9 +45,7 @@ install_program_icon
 settle_finder_offer
 # A plain start would first offer GNOME keyboard shortcuts, in a window of its own.
 printf 'didOfferGnomeKeyboardShortcuts=true\n' >>"$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
-WAYLAND_DEBUG=client "$quorvel" >"$work/quorvel.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+start_quorvel
 
 step "the icon in the top bar, named and drawn so that it is seen on dark and light panels"
 wait_for "Quorvel's icon in the top bar" panel icon

@@ -1,5 +1,5 @@
 # Sourced by the end-to-end scripts for KWin (scripts/run-in-kwin-session), after wayland_steps.sh, with
-# `quorvel`, `screen_tool`, `input_tool` and `work` set. Spectacle, KWin's own screenshot tool, tells what
+# `quorvel`, `screen_tool`, `input_tool`, `tray_host` (where a script uses the tray) and `work` set. Spectacle, KWin's own screenshot tool, tells what
 # the output shows, without the pointer; the pointer and keys come through KWin's fake input.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/kwin-trust.sh"
 
@@ -38,4 +38,12 @@ show_picture_and_start_input() {
   pids+=($!)
   wait_for "the picture on the output" screen_shows_picture
   start_input
+}
+
+# The tests' tray host, which writes the status items that register to $work/items. It comes first: Qt
+# offers its status item only where one is there when the program starts.
+start_tray_host() {
+  "$tray_host" watch "$work/items" >"$work/tray.log" 2>&1 &
+  pids+=($!)
+  wait_for "the tray host" grep -qx watching "$work/tray.log"
 }

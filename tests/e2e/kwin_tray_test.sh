@@ -17,10 +17,7 @@ source "$(dirname "$0")/kwin_steps.sh"
 source "$(dirname "$0")/menu_rows.sh"
 read_menu_rows
 
-# The tray host first: Qt offers its status item only where one is there when the program starts.
-"$tray_host" watch "$work/items" >"$work/tray.log" 2>&1 &
-pids+=($!)
-wait_for "the tray host" grep -qx watching "$work/tray.log"
+start_tray_host
 start_input
 install_program_icon
 settle_finder_offer
@@ -30,8 +27,6 @@ pids+=($app_pid)
 wait_for "Quorvel's status item" test -s "$work/items"
 
 shown() { "$(dirname "$0")/kwin_windows.py" "$app_pid" "$@"; }
-shows() { [ "$(shown)" = "$1" ]; }
-date_shift_window_alone() { shows "overlays 0 menus 0 windows 1" && [ "$(shown window-titles)" = "Quorvel — Date Shift" ]; }
 # The tray menu shows as a pop-up of the clear full-screen window that found the pointer, and the program
 # shows no other window than WINDOWS.
 menu_shown_over() { menu_row_shown "Date Shift…" && shows "overlays 1 menus 1 windows $1"; }

@@ -68,6 +68,12 @@ print(sum(1 for n in nodes(json.load(sys.stdin))
           and (n.get("fullscreen_mode") or sys.argv[2] == "all")))' "$app_pid" "$1"
 }
 
+# For scripts whose `shown` tells what the program shows ("overlays N menus N windows N", and with
+# window-titles the windows' titles): whether it shows WHAT, and whether it shows the Date Shift window and
+# nothing else.
+shows() { [ "$(shown)" = "$1" ]; }
+date_shift_window_alone() { shows "overlays 0 menus 0 windows 1" && [ "$(shown window-titles)" = "Quorvel — Date Shift" ]; }
+
 # Fails unless the menu whose box on the screen is BOX ("X Y WIDTH HEIGHT") opened beside the pointer at
 # (X, Y): over the pointer's column, from it on or, flipped at the screen's edge, up to it; its top at
 # most a panel's height below the pointer (the compositor keeps menus off its panels), or, flipped, its
