@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Captures on GNOME Shell under Wayland, run inside scripts/run-in-gnome-session --portal (one virtual
 # monitor of 1920x1080) with the program, the e2e_screen helper and gnome_remote_input.py as arguments.
-# The desktop's background is a picture in which every pixel differs. Pointer and keys come from a
-# remote-desktop session of Mutter's, as real input; the clipboard is read with wl-paste. GNOME Shell
-# tells no other client about windows, so what the program shows is read from its own Wayland protocol
-# log (shown_surfaces.py).
+# The desktop's background is a picture in which every pixel differs; pointer, keys and what the program
+# shows as gnome_steps.sh has them; the clipboard is read with wl-paste.
 set -euo pipefail
 
 quorvel=$1
@@ -12,6 +10,7 @@ screen_tool=$2
 input_tool=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-gnome-e2e.XXXXXX")
 source "$(dirname "$0")/wayland_steps.sh"
+source "$(dirname "$0")/gnome_steps.sh"
 
 "$screen_tool" picture "$work/picture.png" 0 0 1920 1080
 for key in picture-uri picture-uri-dark; do
@@ -30,23 +29,12 @@ desktop_shows_picture() {
 }
 wait_for "the picture on the desktop" desktop_shows_picture
 
-coproc pointer { "$input_tool"; }
-pids+=($pointer_PID)
-seat_has_keyboard() { ! wl-paste --list-types 2>&1 | grep -q 'no keyboard'; }
-wait_for "a keyboard on the seat" seat_has_keyboard
+start_input
 
-shown() { "$(dirname "$0")/shown_surfaces.py" "$work/quorvel.log" "$@"; }
 overlay_shown() { [ "$(shown)" = "overlays 1 menus 0 windows 0" ]; }
 menu_shown() { [ "$(shown)" = "overlays 1 menus 1 windows 0" ]; }
 nothing_shown() { [ "$(shown)" = "overlays 0 menus 0 windows 0" ]; }
 window_shown() { [ "$(shown)" = "overlays 0 menus 0 windows 1" ]; }
-
-# Quorvel started with its Wayland protocol log in quorvel.log, which a new start begins afresh.
-start_quorvel() {
-  WAYLAND_DEBUG=client "$quorvel" "$@" >"$work/quorvel.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
-}
 
 # After Copy to Clipboard: menu and overlay go, the toast that says so comes and goes, and the PNG is on
 # the clipboard then. (The toast is waited out, for GNOME Shell may still show it in the picture of a
@@ -83,7 +71,7 @@ menu_at_pointer() {
   false
 }
 wait_for "the destination menu as a pop-up" menu_at_pointer
-[[ "$(shown menu-place)" == "480 40"[01] ]] || fail "the destination menu opened at $(shown menu-place), not at the pointer"
+[[ "$(shown menu-place)" == "480 40"[01]" "* ]] || fail "the destination menu opened at $(shown menu-place), not at the pointer"
 # Copy to Clipboard is the menu's first row.
 point move 520 412
 point press

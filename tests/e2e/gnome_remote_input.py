@@ -6,6 +6,8 @@
 # has a keyboard a moment after the start (wl-paste stops saying it has none).
 #
 #   move X Y | press | release        logical monitor coordinates; the left button
+#   click COUNT                        that many clicks of the left button in a row, as quick as a hand's
+#                                      double click
 #   keys NAME[+NAME…]                  press the keys in order, then release them in reverse
 #
 # NAME is one of the key names below. Keys are sent as keycodes, so that the compositor maps them
@@ -56,6 +58,10 @@ def main():
                 notify("NotifyPointerMotionAbsolute", "(sdd)", stream, float(words[1]), float(words[2]))
             elif words[0] in ("press", "release") and len(words) == 1:
                 notify("NotifyPointerButton", "(ib)", BTN_LEFT, words[0] == "press")
+            elif words[0] == "click" and len(words) == 2:
+                for _ in range(int(words[1])):
+                    for pressed in (True, False):
+                        notify("NotifyPointerButton", "(ib)", BTN_LEFT, pressed)
             elif words[0] == "keys" and len(words) == 2:
                 codes = [KEYCODES[name] for name in words[1].split("+")]
                 for code in codes:

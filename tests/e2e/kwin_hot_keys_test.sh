@@ -25,10 +25,7 @@ print_key=$(( 0x01000009 ))
 meta_ctrl_dollar=$(( 0x10000000 | 0x04000000 | 0x24 ))
 holder="['quorvel-test-holder', 'hold', 'Key Holder', 'Holds a key']"
 
-# The tray host first: Qt offers its status item only where one is there when the program starts.
-"$tray_host" watch "$work/items" >"$work/tray.log" 2>&1 &
-pids+=($!)
-wait_for "the tray host" grep -qx watching "$work/tray.log"
+start_tray_host
 # tray_row_is TEXT: the shortcut row of the tray's menu reads TEXT (a row's "enabled<TAB>label" line).
 tray_row_is() { "$tray_host" rows "$work/items" >"$work/rows" && grep -qxF "$1" "$work/rows"; }
 

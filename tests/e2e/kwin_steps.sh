@@ -1,5 +1,5 @@
 # Sourced by the end-to-end scripts for KWin (scripts/run-in-kwin-session), after wayland_steps.sh, with
-# `quorvel`, `screen_tool`, `input_tool` and `work` set. Spectacle, KWin's own screenshot tool, tells what
+# `quorvel`, `screen_tool`, `input_tool`, `tray_host` (where a script uses the tray) and `work` set. Spectacle, KWin's own screenshot tool, tells what
 # the output shows, without the pointer; the pointer and keys come through KWin's fake input.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/kwin-trust.sh"
 
@@ -15,13 +15,35 @@ overlay_shown() {
     [ "$mismatches" -gt $(( 1920 * 1080 / 2 )) ]
 }
 
-# Shows a full-screen picture in which every pixel differs, and starts the input client as the coprocess
-# `pointer`; KWin grants it fake input through a launcher entry of the tests' own.
-show_picture_and_start_input() {
+# Starts the input client as the coprocess `pointer`. KWin grants it fake input through a launcher entry
+# of the tests' own, which it reads once it finds its cache of entries out of date, perhaps after the
+# client's first try: a client that got none ends at once, and is started again.
+start_input() {
   kwin_trust "$input_tool" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+  wait_for "KWin to grant the tests fake input" input_granted
+  pids+=($pointer_PID)
+}
+input_granted() {
+  local answer client
+  coproc pointer { "$input_tool" 2>>"$work/input.log"; }
+  client=$pointer_PID
+  echo sync >&"${pointer[1]:-}" && read -r answer <&"${pointer[0]:-}" && [ "$answer" = ok ] && return
+  wait "$client"
+  false
+}
+
+# Shows a full-screen picture in which every pixel differs, and starts the input client.
+show_picture_and_start_input() {
   "$screen_tool" show >"$work/picture.log" 2>&1 &
   pids+=($!)
   wait_for "the picture on the output" screen_shows_picture
-  coproc pointer { "$input_tool"; }
-  pids+=($pointer_PID)
+  start_input
+}
+
+# The tests' tray host, which writes the status items that register to $work/items. It comes first: Qt
+# offers its status item only where one is there when the program starts.
+start_tray_host() {
+  "$tray_host" watch "$work/items" >"$work/tray.log" 2>&1 &
+  pids+=($!)
+  wait_for "the tray host" grep -qx watching "$work/tray.log"
 }

@@ -7,9 +7,11 @@
 #   overlays N menus N windows N
 #
 # overlays: full-screen toplevels; menus: popups; windows: every other toplevel. With "menu-place", prints
-# instead where the compositor placed the newest shown popup, "X Y" relative to its parent.
+# instead where the compositor placed the newest shown popup, "X Y WIDTH HEIGHT" with X and Y relative to
+# its parent; with
+# "window-titles", the titles of the windows, one a line.
 #
-#   shown_surfaces.py LOG [menu-place]
+#   shown_surfaces.py LOG [menu-place | window-titles]
 import re
 import sys
 
@@ -19,11 +21,13 @@ NEW_ID = re.compile(r"new id (\w+)@(\d+)")
 SURFACE = re.compile(r"wl_surface@(\d+)")
 # libwayland's time stamp: the wall clock's microseconds modulo 2^32, shown as milliseconds.
 TIME = re.compile(r"^\[ *([0-9.]+)\]")
+TITLE = re.compile(r'^"(.*)"$')
 
 
 def read(path):
     """The roles of the surfaces the log's client shows now: {"kind": "toplevel"|"popup", "fullscreen",
-    "shown_at": the log's time (ms) of the first wl_surface.enter, "place": a popup's "X Y"}."""
+    "shown_at": the log's time (ms) of the first wl_surface.enter, "place": a popup's "X Y WIDTH HEIGHT", "title": a
+    toplevel's}."""
     surface_of_xdg = {}  # xdg_surface id → wl_surface id
     roles = {}  # wl_surface id → its role, as above
     role_surface = {}  # ("xdg_toplevel"|"xdg_popup", id) → wl_surface id
@@ -38,12 +42,18 @@ def read(path):
                 elif interface == "xdg_surface" and name in ("get_toplevel", "get_popup"):
                     surface = surface_of_xdg.get(object_id)
                     kind = "toplevel" if name == "get_toplevel" else "popup"
-                    roles[surface] = {"kind": kind, "fullscreen": False, "shown_at": None, "place": None}
+                    roles[surface] = {"kind": kind, "fullscreen": False, "shown_at": None, "place": None,
+                                      "title": ""}
                     role_surface[("xdg_" + kind, created.group(2))] = surface
                 elif interface == "xdg_toplevel" and name in ("set_fullscreen", "unset_fullscreen"):
                     surface = role_surface.get((interface, object_id))
                     if surface in roles:
                         roles[surface]["fullscreen"] = name == "set_fullscreen"
+                elif interface == "xdg_toplevel" and name == "set_title":
+                    surface = role_surface.get((interface, object_id))
+                    title = TITLE.match(arguments)
+                    if surface in roles and title:
+                        roles[surface]["title"] = title.group(1)
                 elif interface in ("xdg_toplevel", "xdg_popup") and name == "destroy":
                     roles.pop(role_surface.pop((interface, object_id), None), None)
                 continue
@@ -55,7 +65,7 @@ def read(path):
             elif event and event.group(1) == "xdg_popup" and event.group(3) == "configure":
                 surface = role_surface.get(("xdg_popup", event.group(2)))
                 if surface in roles:
-                    roles[surface]["place"] = " ".join(event.group(4).split(", ")[:2])
+                    roles[surface]["place"] = " ".join(event.group(4).split(", "))
     return [role for role in roles.values() if role["shown_at"] is not None]
 
 
@@ -64,6 +74,11 @@ def main():
     if sys.argv[2:] == ["menu-place"]:
         places = [role["place"] for role in shown if role["kind"] == "popup"]
         print(places[-1] if places else "none")
+        return
+    if sys.argv[2:] == ["window-titles"]:
+        for role in shown:
+            if role["kind"] == "toplevel" and not role["fullscreen"]:
+                print(role["title"])
         return
     overlays = sum(1 for role in shown if role["kind"] == "toplevel" and role["fullscreen"])
     menus = sum(1 for role in shown if role["kind"] == "popup")

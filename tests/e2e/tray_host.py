@@ -7,6 +7,8 @@ their menus as a tray shows them, through each item's com.canonical.dbusmenu.
   tray_host.py rows FILE           prints the menu of the item last written to FILE, a row a line:
                                    "enabled<TAB>label" or "disabled<TAB>label"; separators are left out
   tray_host.py choose FILE LABEL   chooses the enabled row LABEL of that menu; fails when there is none
+  tray_host.py activate FILE X Y   activates that item as Plasma's tray does on a left click, naming the
+                                   point (X, Y) on the screen
 
 Qt's status item shows up only where a watcher with a host is on the bus when the program starts."""
 import sys
@@ -57,11 +59,16 @@ def watch(file):
     return 1
 
 
-def menu_rows(file):
-    """The bus, the item's name and its menu's path, and the menu's top rows as (id, label, enabled)."""
+def last_item(file):
+    """The session bus, and the bus name and path of the item last written to FILE."""
     with open(file, encoding="utf-8") as lines:
         name, item_path = lines.read().split("\n")[-2].split()
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None), name, item_path
+
+
+def menu_rows(file):
+    """The bus, the item's name and its menu's path, and the menu's top rows as (id, label, enabled)."""
+    bus, name, item_path = last_item(file)
 
     def call(path, interface, method, signature, *arguments):
         return bus.call_sync(name, path, interface, method, GLib.Variant(signature, arguments), None,
@@ -81,6 +88,12 @@ def main():
     command, file = sys.argv[1], sys.argv[2]
     if command == "watch":
         return watch(file)
+    if command == "activate":
+        bus, name, item_path = last_item(file)
+        bus.call_sync(name, item_path, "org.kde.StatusNotifierItem", "Activate",
+                      GLib.Variant("(ii)", (int(sys.argv[3]), int(sys.argv[4]))), None, Gio.DBusCallFlags.NONE, 5000,
+                      None)
+        return 0
     bus, name, menu, rows = menu_rows(file)
     if command == "rows":
         for _, label, enabled in rows:

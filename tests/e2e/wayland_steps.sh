@@ -68,6 +68,32 @@ print(sum(1 for n in nodes(json.load(sys.stdin))
           and (n.get("fullscreen_mode") or sys.argv[2] == "all")))' "$app_pid" "$1"
 }
 
+# For scripts whose `shown` tells what the program shows ("overlays N menus N windows N", and with
+# window-titles the windows' titles): whether it shows WHAT, and whether it shows the Date Shift window and
+# nothing else.
+shows() { [ "$(shown)" = "$1" ]; }
+date_shift_window_alone() { shows "overlays 0 menus 0 windows 1" && [ "$(shown window-titles)" = "Quorvel — Date Shift" ]; }
+
+# Fails unless the menu whose box on the screen is BOX ("X Y WIDTH HEIGHT") opened beside the pointer at
+# (X, Y): over the pointer's column, from it on or, flipped at the screen's edge, up to it; its top at
+# most a panel's height below the pointer (the compositor keeps menus off its panels), or, flipped, its
+# bottom at the pointer.
+expect_menu_beside_pointer() {
+  local x y width height
+  read -r x y width height <<<"$1"
+  (( x <= $2 && $2 <= x + width && $3 >= y - 40 && $3 <= y + height )) ||
+    fail "the menu at $x,$y ${width}x$height opened away from the pointer at $2,$3"
+}
+
+# The program's icons where its package installs them, so that its status item names its icon.
+install_program_icon() {
+  local icons=$XDG_DATA_HOME/icons/hicolor data
+  data="$(dirname "${BASH_SOURCE[0]}")/../../data/icons"
+  mkdir -p "$icons/scalable/apps" "$icons/symbolic/apps"
+  cp "$data/quorvel.svg" "$icons/scalable/apps/"
+  cp "$data/quorvel-symbolic.svg" "$icons/symbolic/apps/"
+}
+
 # Settings of a user who has seen the offer of the file manager's menu.
 settle_finder_offer() {
   mkdir -p "$XDG_CONFIG_HOME/Quorvel"
