@@ -39,16 +39,20 @@ void DesktopEnvironment::showStatusItem(QSystemTrayIcon& item) { item.show(); }
 // A wlroots compositor shows black beneath a full-screen window, clear or not: there the windows that
 // carry the menu show what the displays showed.
 void DesktopEnvironment::openStatusMenu(QMenu& menu) {
-    std::vector<MenuBackdrop> backdrops;
-    if (PlatformLoader::platform() == PlatformKind::wlr) {
+    if (PlatformLoader::platform() != PlatformKind::wlr) {
+        openMenuAtPointer(menu);
+        return;
+    }
+    openMenuAtPointer(menu, [] {
+        std::vector<MenuBackdrop> backdrops;
         auto outcome = ScreenCapturer::captureAllDisplays();
         if (auto* shots = std::get_if<std::vector<DisplayShot>>(&outcome)) {
             for (DisplayShot& shot : *shots) {
                 backdrops.push_back({shot.screen, std::move(shot.image)});
             }
         }
-    }
-    openMenuAtPointer(menu, std::move(backdrops));
+        return backdrops;
+    });
 }
 
 void DesktopEnvironment::startRegionCapture() { CaptureController::shared().startRegionCapture(); }

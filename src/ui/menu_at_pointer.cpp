@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -198,7 +199,7 @@ private:
 
 }  // namespace
 
-void openMenuAtPointer(QMenu& menu, std::vector<MenuBackdrop> backdrops) {
+void openMenuAtPointer(QMenu& menu, const std::function<std::vector<MenuBackdrop>()>& backdrops) {
     // A second click before the first one's menu is up opens nothing more.
     static QPointer<PointerFinder> opening;
     if (menu.isVisible() || opening != nullptr) {
@@ -208,7 +209,7 @@ void openMenuAtPointer(QMenu& menu, std::vector<MenuBackdrop> backdrops) {
         menu.popup(QCursor::pos());
         return;
     }
-    opening = new PointerFinder(menu, std::move(backdrops));
+    opening = new PointerFinder(menu, backdrops ? backdrops() : std::vector<MenuBackdrop>{});
 }
 
 }  // namespace quorvel
